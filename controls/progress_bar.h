@@ -1,0 +1,33 @@
+#pragma once
+// ProgressBar: the striped horizontal meter. A value holder with a range check and one drawing
+// routine; it raises no events and takes no input. Values outside the range are refused
+// silently, so callers read Value back to show what the bar shows.
+#include <cstdint>
+
+#include "toolkit/user_control.h"
+
+class ProgressBar : public toolkit::UserControl {
+ public:
+  ProgressBar();
+
+  std::int32_t Max() const { return m_Max; }
+  void SetMax(std::int32_t v);    // kept only if v > 0 and v >= Min; never repaints
+  std::int32_t Min() const { return m_Min; }
+  void SetMin(std::int32_t v);    // any value; never repaints
+  std::int32_t Value() const { return m_Value; }
+  void SetValue(std::int32_t v);  // kept only if Min <= v <= Max; repaints at once either way
+
+  // The fill position in twips for the current state (exposed for the tests of its arithmetic).
+  std::int64_t FillPosition() const;
+
+ protected:
+  void UserControl_Initialize() override;
+  void UserControl_Paint() override { DrawBar(); }
+
+ private:
+  void DrawBar();
+
+  std::int32_t m_Max = 100;
+  std::int32_t m_Min = 0;
+  std::int32_t m_Value = 10;
+};

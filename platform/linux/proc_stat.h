@@ -1,0 +1,29 @@
+#pragma once
+// The processor lines at the top of /proc/stat.
+#include <cstdint>
+#include <string>
+
+#include "platform/linux/proc_result.h"
+
+namespace platform::procfs {
+
+// The first ("cpu") line, summed over all processors, in USER_HZ ticks
+// (Documentation/filesystems/proc.rst, "1.8 Miscellaneous kernel statistics"):
+// the 4th and 5th numbers, idle and iowait.
+struct CpuTimes {
+  std::uint64_t idle_ticks = 0;
+  std::uint64_t iowait_ticks = 0;
+};
+
+// Reads the first line of `<proc_root>/stat`. kAbsentField when it is not the "cpu" total,
+// kTruncated when it has fewer than five numbers or no end of line.
+ProcResult<CpuTimes> ReadCpuTimes(const std::string& proc_root);
+
+// The number of "cpuN" lines after it in `<proc_root>/stat`, one per online processor;
+// 0 when there are none. A line cut off at the end of the file is not counted.
+ProcResult<std::uint32_t> ReadProcessorCount(const std::string& proc_root);
+
+// Both read the file only up to the end of its processor lines: the interrupt lines after
+// them can be long and are not needed.
+
+}  // namespace platform::procfs

@@ -1,0 +1,61 @@
+#include "platform/linux/shell_open.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/linux/detached_spawn.h"
+
+namespace platform::procfs {
+namespace {
+
+constexpr const char* kOpener = "xdg-open";
+
+std::intptr_t ResultOf(int spawn_error) {
+  switch (spawn_error) {
+    case 0: return kShellExecuteSuccess;
+    case ENOENT:
+    case ENOTDIR: return SE_ERR_FNF;
+    case EACCES:
+    case EPERM: return SE_ERR_ACCESSDENIED;
+    case ENOMEM:
+    case EAGAIN: return SE_ERR_OOM;
+    default: return SE_ERR_NOASSOC;
+  }
+}
+
+// Verbs are compared without regard to case, as the classic shell does.
+bool IsOpenVerb(const std::string& operation) {
+  if (operation.empty()) return true;
+  constexpr std::string_view kOpen = "open";
+  if (operation.size() != kOpen.size()) return false;
+  for (std::size_t i = 0; i < kOpen.size(); ++i) {
+    const char c = operation[i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kOpen[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsOpenableTarget(const std::string& target) {
+  return !target.empty() && target.find('\0') == std::string::npos && target.front() != '-';
+}
+
+std::intptr_t ShellOpen(const std::string& operation, const std::string& file,
+                        const std::string* directory) {
+  if (!IsOpenVerb(operation)) return SE_ERR_NOASSOC;
+  if (!IsOpenableTarget(file)) return SE_ERR_FNF;
+  const std::string where = directory != nullptr ? *directory : std::string();
+  if (where.find('\0') != std::string::npos) return SE_ERR_FNF;
+  return ResultOf(SpawnDetached(kOpener, {file}, where));
+}
+
+void OpenerBrowser::Navigate(const std::string& url) {
+  if (!IsOpenableTarget(url)) return;
+  const char* browser = std::getenv("BROWSER");
+  const std::string program = browser != nullptr && *browser != '\0' ? browser : kOpener;
+  SpawnDetached(program, {url});  // a browser that cannot be started shows nothing
+}
+
+}  // namespace platform::procfs

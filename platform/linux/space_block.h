@@ -1,0 +1,92 @@
+#pragma once
+// The memory release's blocks: committed, written in full, and given back at once when freed.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/cgroup_memory.h"
+#include "platform/services.h"
+
+namespace platform::procfs {
+
+// What must be known before a block is committed.
+struct MemoryRoom {
+  std::uint64_t total_phys = 0;  // MemTotal
+  std::uint64_t available = 0;   // MemAvailable + SwapFree: what can be had without an OOM kill
+  std::vector<CgroupLimit> cgroups;
+};
+
+// Where the room comes from: /proc and the cgroup files in the program, a fake in tests.
+// nullopt when it cannot be known, which refuses the block.
+using MemoryRoomSource = std::function<std::optional<MemoryRoom>()>;
+
+// The room as /proc/meminfo and this process's cgroups describe it.
+MemoryRoomSource ProcMemoryRoom(std::string proc_root, std::string cgroup_root);
+
+// The memory the release must leave to everything else on the machine:
+//   max(256 MiB, 10 % of MemTotal).
+// 256 MiB is the most the kernel itself ever keeps free for its own allocations
+// (min_free_kbytes is capped at 256 MiB, mm/page_alloc.c), so below it the machine is
+// already short for the kernel's needs on any size of system. 10 % because MemAvailable is
+// an estimate that counts page cache still to be reclaimed, and because user-space
+// out-of-memory daemons commonly start killing programs when available memory falls under
+// 10 %: stopping short of that keeps the release from ever being the reason a program dies.
+std::uint64_t SafetyReserve(std::uint64_t total_phys);
+
+// The same margin inside a memory-limited cgroup: 10 % of its limit. The group's usage
+// counts its page cache as well, so the margin also absorbs the error of that figure.
+std::uint64_t CgroupReserve(std::uint64_t limit);
+
+// How much can still be committed without going below any reserve (0 when none).
+std::uint64_t Headroom(const MemoryRoom& room);
+
+// A block of 16-bit space characters in its own anonymous mapping: unmapping it hands its
+// pages back to the system immediately, which a heap that keeps freed memory would not.
+class SpaceBlock : public Block {
+ public:
+  // Null when the mapping cannot be had.
+  static std::unique_ptr<SpaceBlock> Create(std::size_t chars);
+  ~SpaceBlock() override;
+  SpaceBlock(const SpaceBlock&) = delete;
+  SpaceBlock& operator=(const SpaceBlock&) = delete;
+
+  const char16_t* data() const { return data_; }
+  std::size_t chars() const { return chars_; }
+
+ private:
+  SpaceBlock(void* mapping, std::size_t mapped_bytes, std::size_t chars);
+  void* mapping_;
+  std::size_t mapped_bytes_;
+  char16_t* data_;
+  std::size_t chars_;
+};
+
+// Commits blocks while the room allows. Reading the room costs about as much as a fifth of
+// committing a release block (/proc/meminfo and two files per cgroup level), so a reading
+// is reused: until half of the headroom it measured has been committed, and for at most
+// 100 ms. Memory freed meanwhile is not counted back. When availability falls only by what
+// we commit, this refuses exactly the blocks that a fresh reading before each would refuse;
+// others' allocations in the meantime are what the other half and the reserve are for.
+class SpaceBlockCommitter {
+ public:
+  explicit SpaceBlockCommitter(MemoryRoomSource room);
+  // Empty when the room cannot be read, when the block would cross a reserve, when its
+  // size does not fit the address space, or when the mapping fails.
+  std::unique_ptr<Block> Commit(std::size_t chars);
+
+ private:
+  bool Admit(std::uint64_t bytes);
+
+  MemoryRoomSource room_;
+  bool have_reading_ = false;
+  std::chrono::steady_clock::time_point read_at_{};
+  std::uint64_t headroom_ = 0;          // at the last reading
+  std::uint64_t committed_since_ = 0;   // bytes committed since it
+};
+
+}  // namespace platform::procfs

@@ -1,0 +1,33 @@
+#pragma once
+// NtQuerySystemInformation's three records, filled from /proc and the monotonic clock.
+#include <cstdint>
+#include <string>
+
+#include "platform/types.h"
+
+namespace platform::procfs {
+
+// Fills `buffer` with the record of `info_class` (0, 2 or 3; see platform/types.h for the
+// lengths and the fields filled; every other byte is 0):
+//   STATUS_INVALID_INFO_CLASS    for any other class;
+//   STATUS_INFO_LENGTH_MISMATCH  when `length` is not the record's length (the record's
+//                                length is still stored in `*return_length`);
+//   STATUS_ACCESS_VIOLATION      for a null buffer;
+//   STATUS_UNSUCCESSFUL          when /proc cannot be read or does not give a figure that
+//                                fits the record.
+// `return_length` may be null.
+NTSTATUS QuerySystemInformation(const std::string& proc_root, int info_class, void* buffer,
+                                std::uint32_t length, std::uint32_t* return_length);
+
+// The NT status for an invalid buffer address.
+inline constexpr NTSTATUS STATUS_ACCESS_VIOLATION = NTSTATUS(0xC0000005u);
+
+// Monotonic time in 100-ns units: it never goes back, and it stops during suspend as the
+// processors' idle time does, so the two can be compared.
+std::int64_t MonotonicTime100ns();
+
+// `ticks` of `ticks_per_second` in 100-ns units, or -1 when the result would not fit the
+// record's signed 64-bit field.
+std::int64_t TicksTo100ns(std::uint64_t ticks, std::uint64_t ticks_per_second);
+
+}  // namespace platform::procfs

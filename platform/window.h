@@ -1,0 +1,38 @@
+#pragma once
+// Window-system calls in their classic shapes, served by the toolkit on every backend.
+#include <cstdint>
+
+#include "toolkit/handles.h"
+#include "toolkit/region.h"
+
+namespace platform {
+
+using HWND = toolkit::HWND;
+using BOOL = int;
+using UINT = std::uint32_t;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+
+struct POINT {
+  std::int32_t x = 0, y = 0;
+};
+
+// A region handle; the window that takes it over owns it (SetWindowRgn).
+using HRGN = toolkit::Region*;
+
+inline constexpr UINT WM_NCLBUTTONDOWN = 0xA1;
+inline constexpr WPARAM HTCAPTION = 2;
+
+BOOL GetCursorPos(POINT* point);
+// The handle of the form or windowed control under a screen point; 0 when the point is over
+// another program's window or the desktop.
+HWND WindowFromPoint(POINT point);
+HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h);
+// The window takes over the region (and frees it); returns nonzero on success.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+BOOL ReleaseCapture();
+// Only WM_NCLBUTTONDOWN with HTCAPTION is understood: it starts a move of the window.
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace platform

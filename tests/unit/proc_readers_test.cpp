@@ -1,0 +1,208 @@
+// The /proc readers on fixture files: every figure is either right or a clear error, never
+// a wrapped or partial number.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/cgroup_memory.h"
+#include "platform/linux/meminfo.h"
+#include "platform/linux/proc_self_status.h"
+#include "platform/linux/proc_stat.h"
+#include "platform/linux/proc_text.h"
+
+namespace platform::procfs {
+namespace {
+
+std::string Root(const std::string& name) { return std::string(ORVANE_TEST_DATA_DIR) + "/proc/" + name; }
+
+// "12345" for a value, the error's name otherwise: one string to compare in a table.
+template <typename T>
+std::string Describe(const ProcResult<T>& result) {
+  if (!result) return std::string(ProcErrorName(result.error()));
+  return std::to_string(*result);
+}
+
+constexpr std::uint64_t kKiB = 1024;
+
+struct MeminfoCase {
+  const char* root;
+  std::string total, available, swap_total, swap_free;
+};
+
+TEST(Meminfo, ReadsEachFieldOrSaysWhyNot) {
+  const MeminfoCase cases[] = {
+      {"good", std::to_string(16384000 * kKiB), std::to_string(8192000 * kKiB),
+       std::to_string(2097152 * kKiB), std::to_string(1048576 * kKiB)},
+      // The file ends in the middle of the MemAvailable line: its digits may be cut off.
+      {"truncated", std::to_string(16384000 * kKiB), "truncated line", "absent field",
+       "absent field"},
+      {"no_available", std::to_string(16384000 * kKiB), "absent field", "absent field",
+       "absent field"},
+      // "16384x00 kB", "-8192000 kB", "2097152 MB", "kB"
+      {"not_a_number", "not a number", "not a number", "not a number", "not a number"},
+      // 10^23 kB; 2^54 kB (fits as written, not in bytes); 2^64 - 1 kB; 2^64 bytes
+      {"huge", "overflow", "overflow", "overflow", "overflow"},
+  };
+  for (const MeminfoCase& c : cases) {
+    SCOPED_TRACE(c.root);
+    const auto info = ReadMeminfo(Root(c.root));
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(Describe(info->mem_total), c.total);
+    EXPECT_EQ(Describe(info->mem_available), c.available);
+    EXPECT_EQ(Describe(info->swap_total), c.swap_total);
+    EXPECT_EQ(Describe(info->swap_free), c.swap_free);
+  }
+}
+
+TEST(Meminfo, MissingFileIsAnError) {
+  const auto info = ReadMeminfo(Root("no_such_root"));
+  ASSERT_FALSE(info.ok());
+  EXPECT_EQ(info.error(), ProcError::kMissingFile);
+}
+
+std::string DescribeCpu(const ProcResult<CpuTimes>& times) {
+  if (!times) return std::string(ProcErrorName(times.error()));
+  return "idle " + std::to_string(times->idle_ticks) + " iowait " + std::to_string(times->iowait_ticks);
+}
+
+TEST(ProcStat, ReadsTheTotalLine) {
+  const struct {
+    const char* root;
+    const char* expected;
+  } cases[] = {
+      {"good", "idle 16250 iowait 520"},
+      {"huge_ticks", "idle 92233720368547758 iowait 520"},
+      {"truncated", "truncated line"},     // "cpu  4705 150 1120": no idle column
+      {"no_available", "absent field"},    // no "cpu" line first
+      {"not_a_number", "not a number"},    // "idle" where the number should be
+      {"huge", "overflow"},                // an idle count beyond 64 bits
+      {"no_such_root", "missing file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    EXPECT_EQ(DescribeCpu(ReadCpuTimes(Root(c.root))), c.expected);
+  }
+}
+
+TEST(ProcStat, CountsProcessorLinesWhateverTheTotalLineHolds) {
+  const struct {
+    const char* root;
+    const char* expected;
+  } cases[] = {
+      {"good", "4"},
+      {"huge_ticks", "300"},
+      {"truncated", "4"},
+      {"not_a_number", "4"},
+      {"no_available", "0"},
+      {"cut_cpu_line", "1"},  // the file ends inside "cpu1 1 2"
+      {"no_such_root", "missing file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    EXPECT_EQ(Describe(ReadProcessorCount(Root(c.root))), c.expected);
+  }
+}
+
+TEST(ProcSelfStatus, ReadsVmSize) {
+  const struct {
+    const char* root;
+    std::string expected;
+  } cases[] = {
+      {"good", std::to_string(123456 * kKiB)},
+      {"truncated", "truncated line"},   // the file ends inside "VmSize:  1234"
+      {"no_available", "absent field"},
+      {"not_a_number", "not a number"},  // "0x1E240 kB"
+      {"huge", "overflow"},              // 2^54 kB
+      {"no_such_root", "missing file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    EXPECT_EQ(Describe(ReadVmSize(Root(c.root))), c.expected);
+  }
+}
+
+TEST(ProcText, ParsesOnlyPlainDecimalsThatFit) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"0", "0"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"18446744073709551616", "overflow"},
+      {"000000000000000000000000000042", "42"},
+      {"", "not a number"},
+      {"+1", "not a number"},
+      {"-1", "not a number"},
+      {" 1", "not a number"},
+      {"1 ", "not a number"},
+      {"1e3", "not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Describe(ParseDecimal(c.text)), c.expected);
+  }
+}
+
+TEST(ProcText, KilobyteValuesBecomeBytesWithoutWrapping) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"   1 kB", "1024"},
+      {"\t 7", "7"},                                   // unitless counts stay counts
+      {"18014398509481983 kB", "18446744073709550592"},  // (2^54 - 1) KiB just fits
+      {"18014398509481984 kB", "overflow"},
+      {"5 MB", "not a number"},
+      {"   ", "truncated line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Describe(ParseKilobyteValue(c.text)), c.expected);
+  }
+}
+
+TEST(ProcText, KeyedLineMustBeComplete) {
+  EXPECT_EQ(*FindKeyedLine("A: 1\nB: 2\n", "B:"), " 2");
+  EXPECT_EQ(FindKeyedLine("A: 1\nB: 2", "B:").error(), ProcError::kTruncated);
+  EXPECT_EQ(FindKeyedLine("A: 1\nBB: 2\n", "B:").error(), ProcError::kAbsentField);
+  EXPECT_EQ(FindKeyedLine("", "B:").error(), ProcError::kAbsentField);
+}
+
+std::string DescribeLimits(const std::vector<CgroupLimit>& limits) {
+  std::string text;
+  for (const CgroupLimit& limit : limits) {
+    text.append("[").append(std::to_string(limit.limit)).append(" ");
+    text.append(std::to_string(limit.usage)).append("]");
+  }
+  return text;
+}
+
+TEST(CgroupLimits, OwnGroupAndEveryGroupAbove) {
+  const std::string cgroups = std::string(ORVANE_TEST_DATA_DIR) + "/cgroup/";
+  const struct {
+    const char* proc;
+    const char* cgroup_root;
+    const char* expected;
+  } cases[] = {
+      // app.scope says "max"; its parent user.slice holds 768 of its 1024 MiB.
+      {"cgroup_v2", "v2", "[1073741824 805306368]"},
+      // A limit without a usage to compare with counts as full.
+      {"cgroup_v2_no_usage", "v2", "[2147483648 2147483648]"},
+      // The v1 memory controller, with v1's "no limit" number, from /box/inner up to the root.
+      {"cgroup_v1", "v1",
+       "[9223372036854771712 50000000][536870912 268435456][9223372036854771712 4000000000]"},
+      // "0::/../v2/user.slice" would name a group outside the hierarchy.
+      {"cgroup_escape", "v2", ""},
+      {"good", "v2", ""},  // no cgroup file at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proc);
+    EXPECT_EQ(DescribeLimits(ReadCgroupLimits(Root(c.proc), cgroups + c.cgroup_root)), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace platform::procfs

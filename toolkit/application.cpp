@@ -1,0 +1,184 @@
+#include "toolkit/application.h"
+
+#include <algorithm>
+
+#include "toolkit/form.h"
+#include "toolkit/timer.h"
+
+namespace toolkit {
+namespace {
+Application* g_current = nullptr;
+// DoEvents keeps going while handlers produce more work, but not forever.
+constexpr int kMaxRounds = 32;
+constexpr int kMaxInputPerRound = 4096;
+}  // namespace
+
+Application::Application(DisplayBackend& backend) : backend_(backend) { g_current = this; }
+
+Application::~Application() {
+  if (g_current == this) g_current = nullptr;
+}
+
+Application& Application::Current() { return *g_current; }
+
+void Application::AddForm(Form* f) { forms_.push_back(f); }
+void Application::RemoveForm(Form* f) { std::erase(forms_, f); }
+void Application::AddTimer(Timer* t) { timers_.push_back(t); }
+void Application::RemoveTimer(Timer* t) { std::erase(timers_, t); }
+
+Form* Application::FormOfWindow(WindowId w) const {
+  for (Form* f : forms_)
+    if (f->window_ == w && w != 0) return f;
+  return nullptr;
+}
+
+Form* Application::FormOfHandle(HWND h) const {
+  for (Form* f : forms_)
+    if (f->hwnd_ == h) return f;
+  return nullptr;
+}
+
+void Application::DoEvents() {
+  if (ended_) return;
+  for (int round = 0; round < kMaxRounds; ++round) {
+    bool busy = DispatchInput();
+    busy |= PaintAll();
+    busy |= FireDueTimers();
+    FlushAll();
+    if (!busy) break;
+  }
+}
+
+bool Application::DispatchInput() {
+  bool any = false;
+  BackendEvent ev;
+  for (int n = 0; n < kMaxInputPerRound && backend_.NextEvent(ev); ++n) {
+    any = true;
+    using Kind = BackendEvent::Kind;
+    if (ev.kind == Kind::Closed) {
+      display_closed_ = true;
+      End();
+    }
+    Form* f = FormOfWindow(ev.window);
+    if (!f) continue;
+    switch (ev.kind) {
+      case Kind::Expose:
+        f->Invalidate(ev.area);
+        for (auto& c : f->controls_)
+          if (auto* uc = dynamic_cast<UserControl*>(c.get()))
+            uc->Invalidate(ev.area.Offset(-uc->PixelBounds().x, -uc->PixelBounds().y));
+        break;
+      case Kind::KeyDown:
+        f->DispatchKey(ev);
+        break;
+      default:
+        f->DispatchPointer(ev);
+        break;
+    }
+    f->Flush();
+  }
+  return any;
+}
+
+bool Application::PaintAll() {
+  bool any = false;
+  // A paint handler may show or create forms; iterate over a copy.
+  const std::vector<Form*> forms = forms_;
+  for (Form* f : forms) {
+    if (std::find(forms_.begin(), forms_.end(), f) == forms_.end() || !f->PaintPending()) continue;
+    any = true;
+    f->PaintPass();
+  }
+  return any;
+}
+
+bool Application::FireDueTimers() {
+  bool any = false;
+  const std::int64_t now = Now();
+  std::vector<Timer*> due;
+  for (Timer* t : timers_)
+    if (t->enabled_ && !t->ticking_ && t->interval_ > 0 && t->due_ <= now) due.push_back(t);
+  std::stable_sort(due.begin(), due.end(), [](Timer* a, Timer* b) { return a->due_ < b->due_; });
+  for (Timer* t : due) {
+    // An earlier tick may have stopped or destroyed this timer.
+    if (std::find(timers_.begin(), timers_.end(), t) == timers_.end() || !t->enabled_ || t->due_ > now) continue;
+    // However often it fell due, it ticks once and counts again from now.
+    t->due_ = now + t->interval_;
+    any = true;
+    t->ticking_ = true;
+    struct Done {
+      Application* app;
+      Timer* timer;
+      ~Done() {
+        if (std::find(app->timers_.begin(), app->timers_.end(), timer) != app->timers_.end()) timer->ticking_ = false;
+      }
+    } done{this, t};
+    t->Tick();
+  }
+  return any;
+}
+
+void Application::FlushAll() {
+  for (Form* f : forms_) f->Flush();
+}
+
+std::int64_t Application::NextTimerDue() {
+  std::int64_t next = -1;
+  for (Timer* t : timers_)
+    if (t->enabled_ && t->interval_ > 0 && (next < 0 || t->due_ < next)) next = t->due_;
+  return next;
+}
+
+int Application::Run(Form& main) {
+  try {
+    main.Load();
+    main.Show();
+    for (;;) {
+      DoEvents();
+      const std::int64_t next = NextTimerDue();
+      const std::int64_t wait = next < 0 ? 1000 : std::max<std::int64_t>(0, next - Now());
+      backend_.WaitFor(wait);
+    }
+  } catch (const EndProgram&) {
+    ended_ = true;
+  }
+  return 0;
+}
+
+void Application::End() {
+  ended_ = true;
+  throw EndProgram{};
+}
+
+Point Application::CursorPos() { return backend_.PointerPosition(); }
+
+HWND Application::WindowFromPoint(Point screen) {
+  Form* f = FormOfWindow(backend_.WindowAt(screen));
+  if (!f) return 0;
+  const Point at = f->ScreenPosition();
+  const Point p{screen.x - at.x, screen.y - at.y};
+  if (f->region_ && !f->region_->Contains(p.x, p.y)) return 0;
+  if (UserControl* uc = f->WindowedAt(p)) return uc->hWnd();
+  return f->hwnd_;
+}
+
+void Application::ReleaseCapture() {
+  for (Form* f : forms_) f->capture_ = nullptr;
+}
+
+void Application::BeginWindowMove(HWND form_hwnd) {
+  Form* f = FormOfHandle(form_hwnd);
+  if (!f || !f->window_) return;
+  int button = kLeftButton;
+  for (int b : {kLeftButton, kRightButton, kMiddleButton})
+    if (f->buttons_held_ & b) {
+      button = b;
+      break;
+    }
+  // The move owns the pointer from here; the release it ends with is not ours to dispatch.
+  f->buttons_held_ = 0;
+  f->capture_ = nullptr;
+  backend_.BeginMove(f->window_, button);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,71 @@
+#pragma once
+// The message loop. One thread: input, paints and due timers are queued; DoEvents dispatches
+// what is pending (handlers it runs may call DoEvents again) and returns. End stops the
+// program at once by throwing EndProgram, which only Run catches, so every frame on the stack
+// unwinds and frees what it held.
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/backend.h"
+#include "toolkit/handles.h"
+
+namespace toolkit {
+
+class Form;
+class Timer;
+
+struct EndProgram {};
+
+class Application {
+ public:
+  explicit Application(DisplayBackend& backend);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The application of this process; there is exactly one while any control exists.
+  static Application& Current();
+
+  DisplayBackend& Backend() { return backend_; }
+  std::int64_t Now() { return backend_.NowMs(); }
+
+  // Dispatches everything pending (input, paints, due timers) and returns.
+  void DoEvents();
+  // Loads and shows `main`, then dispatches until End, or the display goes away. Returns the
+  // exit status (0).
+  int Run(Form& main);
+  [[noreturn]] void End();
+  bool Ended() const { return ended_; }
+
+  // Window services.
+  Point CursorPos();
+  HWND WindowFromPoint(Point screen);
+  void ReleaseCapture();
+  void BeginWindowMove(HWND form_hwnd);
+  Form* FormOfHandle(HWND h) const;
+
+ private:
+  friend class Form;
+  friend class Timer;
+  friend class UserControl;
+  HWND NewHandle() { return ++last_handle_; }
+  void AddForm(Form* f);
+  void RemoveForm(Form* f);
+  Form* FormOfWindow(WindowId w) const;
+  void AddTimer(Timer* t);
+  void RemoveTimer(Timer* t);
+  bool DispatchInput();
+  bool FireDueTimers();
+  bool PaintAll();
+  void FlushAll();
+  std::int64_t NextTimerDue();
+
+  DisplayBackend& backend_;
+  std::vector<Form*> forms_;
+  std::vector<Timer*> timers_;
+  HWND last_handle_ = 0x100;
+  bool ended_ = false;
+  bool display_closed_ = false;
+};
+
+}  // namespace toolkit

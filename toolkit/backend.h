@@ -1,0 +1,74 @@
+#pragma once
+// The display backend: everything the toolkit needs from a window system, on one screen.
+// The toolkit composes each top-level window into a Bitmap and hands it over; the backend
+// shows it, reports input, and keeps the time. Backends: headless (tests, snapshots) and X11.
+#include <cstdint>
+#include <string_view>
+
+#include "toolkit/bitmap.h"
+#include "toolkit/geometry.h"
+#include "toolkit/region.h"
+
+namespace toolkit {
+
+using WindowId = std::uint32_t;  // a top-level window of ours; 0 is none
+
+// Mouse buttons and modifier keys as the toolkit's events number them.
+enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
+enum Modifier : unsigned { kShift = 1, kCtrl = 2, kAlt = 4 };
+// Keys: printable keys as their lower-case Unicode code point; these for the rest.
+enum Key : std::uint32_t { kKeyTab = 9, kKeyReturn = 13, kKeyEscape = 27 };
+
+struct BackendEvent {
+  enum class Kind {
+    PointerMove,    // x, y; buttons held in `buttons`
+    ButtonDown,     // x, y, button
+    ButtonUp,       // x, y, button
+    PointerLeave,   // the pointer left the window (or a window manager took it for a move)
+    KeyDown,        // key, modifiers
+    Expose,         // area needs repainting
+    Closed,         // the display is gone or the window was closed from outside
+  };
+  Kind kind = Kind::PointerMove;
+  WindowId window = 0;
+  int x = 0, y = 0;      // pointer in window pixels
+  int button = 0;        // MouseButton
+  int buttons = 0;       // MouseButton bits held during a move
+  unsigned modifiers = 0;
+  std::uint32_t key = 0;
+  PixelRect area;
+};
+
+class DisplayBackend {
+ public:
+  virtual ~DisplayBackend() = default;
+
+  virtual PixelSize ScreenSize() = 0;
+  // A borderless top-level window, not yet shown.
+  virtual WindowId CreateWindow(PixelSize size) = 0;
+  virtual void DestroyWindow(WindowId w) = 0;
+  virtual void SetCaption(WindowId w, std::string_view utf8) = 0;
+  // The window's icon at full size and reduced; pixels 0x00RRGGBB with a 0/255 mask each.
+  virtual void SetIcon(WindowId w, const Bitmap& icon, const std::vector<std::uint8_t>& mask,
+                       const Bitmap& small, const std::vector<std::uint8_t>& small_mask) = 0;
+  virtual void Show(WindowId w, Point screen_pos) = 0;
+  // Pixels outside the region are not part of the window (they show what lies behind).
+  virtual void SetShape(WindowId w, const Region& region) = 0;
+  // Puts `area` of `frame` (the whole window's pixels) on the display before returning.
+  virtual void Present(WindowId w, const Bitmap& frame, const PixelRect& area) = 0;
+
+  virtual Point WindowPosition(WindowId w) = 0;
+  virtual Point PointerPosition() = 0;        // screen pixels
+  virtual WindowId WindowAt(Point screen) = 0;  // 0 when the point is over no window of ours
+  // Starts a move of the window that follows the pointer until the held button is released.
+  virtual void BeginMove(WindowId w, int button) = 0;
+
+  // The next pending event, without waiting; false when none is pending.
+  virtual bool NextEvent(BackendEvent& out) = 0;
+  // Blocks until an event may be pending or `ms` milliseconds have passed.
+  virtual void WaitFor(std::int64_t ms) = 0;
+  // Monotonic milliseconds.
+  virtual std::int64_t NowMs() = 0;
+};
+
+}  // namespace toolkit

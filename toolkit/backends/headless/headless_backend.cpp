@@ -1,0 +1,183 @@
+#include "toolkit/backends/headless/headless_backend.h"
+
+#include <chrono>
+#include <thread>
+
+namespace toolkit {
+namespace {
+
+BackendEvent Event(BackendEvent::Kind kind, WindowId w, Point at = {}, int button = 0, int buttons = 0) {
+  BackendEvent ev;
+  ev.kind = kind;
+  ev.window = w;
+  ev.x = at.x;
+  ev.y = at.y;
+  ev.button = button;
+  ev.buttons = buttons;
+  return ev;
+}
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend(PixelSize screen, Clock clock) : screen_(screen), clock_(clock) {}
+
+WindowId HeadlessBackend::CreateWindow(PixelSize size) {
+  WindowState s;
+  s.size = size;
+  s.pixels = Bitmap(size.width, size.height);
+  windows_[++last_id_] = std::move(s);
+  return last_id_;
+}
+
+void HeadlessBackend::DestroyWindow(WindowId w) { windows_.erase(w); }
+
+void HeadlessBackend::SetCaption(WindowId w, std::string_view utf8) { windows_.at(w).caption = utf8; }
+
+void HeadlessBackend::SetIcon(WindowId w, const Bitmap& icon, const std::vector<std::uint8_t>&,
+                              const Bitmap& small, const std::vector<std::uint8_t>&) {
+  windows_.at(w).icon = icon;
+  windows_.at(w).small_icon = small;
+}
+
+void HeadlessBackend::Show(WindowId w, Point screen_pos) {
+  auto& s = windows_.at(w);
+  s.position = screen_pos;
+  s.shown = true;
+  Expose(w);
+}
+
+void HeadlessBackend::SetShape(WindowId w, const Region& region) { windows_.at(w).shape = region; }
+
+void HeadlessBackend::Present(WindowId w, const Bitmap& frame, const PixelRect& area) {
+  auto& s = windows_.at(w);
+  const PixelRect r = area.Intersect(s.pixels.Bounds()).Intersect(frame.Bounds());
+  for (int y = r.y; y < r.Bottom(); ++y)
+    for (int x = r.x; x < r.Right(); ++x) s.pixels.At(x, y) = frame.At(x, y);
+  ++s.presents;
+}
+
+Point HeadlessBackend::WindowPosition(WindowId w) { return windows_.at(w).position; }
+
+WindowId HeadlessBackend::Under(Point p) const {
+  if (foreign_.Contains(p)) return 0;
+  // Later windows lie above earlier ones.
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    const WindowState& s = it->second;
+    if (!s.shown) continue;
+    const int x = p.x - s.position.x, y = p.y - s.position.y;
+    if (!PixelRect{0, 0, s.size.width, s.size.height}.Contains(x, y)) continue;
+    if (s.shape && !s.shape->Contains(x, y)) continue;
+    return it->first;
+  }
+  return 0;
+}
+
+WindowId HeadlessBackend::WindowAt(Point screen) { return Under(screen); }
+
+void HeadlessBackend::BeginMove(WindowId w, int button) {
+  auto& s = windows_.at(w);
+  ++s.moves_begun;
+  if (!(buttons_ & button)) return;  // the button was already released: nothing to follow
+  move_ = Move{w, button, pointer_, s.position};
+}
+
+void HeadlessBackend::MovePointer(Point screen) {
+  pointer_ = screen;
+  if (move_) {
+    auto& s = windows_.at(move_->window);
+    s.position = {move_->start_window.x + screen.x - move_->start_pointer.x,
+                  move_->start_window.y + screen.y - move_->start_pointer.y};
+    return;
+  }
+  // While buttons are held, the window that took the press keeps getting the pointer.
+  const WindowId target = grab_ ? grab_ : Under(screen);
+  if (hovered_ && hovered_ != target && windows_.count(hovered_))
+    Post(Event(BackendEvent::Kind::PointerLeave, hovered_));
+  hovered_ = target;
+  if (!target) return;
+  const Point at = windows_.at(target).position;
+  Post(Event(BackendEvent::Kind::PointerMove, target, {screen.x - at.x, screen.y - at.y}, 0, buttons_));
+}
+
+void HeadlessBackend::PressButton(int button) {
+  if (buttons_ == 0) grab_ = Under(pointer_);
+  buttons_ |= button;
+  if (!grab_) return;
+  const Point at = windows_.at(grab_).position;
+  Post(Event(BackendEvent::Kind::ButtonDown, grab_, {pointer_.x - at.x, pointer_.y - at.y}, button, buttons_));
+}
+
+void HeadlessBackend::ReleaseButton(int button) {
+  buttons_ &= ~button;
+  const WindowId target = move_ ? move_->window : grab_;
+  if (move_ && move_->button == button) move_.reset();
+  if (buttons_ == 0) grab_ = 0;
+  if (!target || !windows_.count(target)) return;
+  const Point at = windows_.at(target).position;
+  Post(Event(BackendEvent::Kind::ButtonUp, target, {pointer_.x - at.x, pointer_.y - at.y}, button, buttons_));
+}
+
+void HeadlessBackend::PressKey(std::uint32_t key, unsigned modifiers) {
+  // Keys go to our focused (last shown) window.
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    if (!it->second.shown) continue;
+    BackendEvent ev = Event(BackendEvent::Kind::KeyDown, it->first);
+    ev.modifiers = modifiers;
+    ev.key = key;
+    Post(ev);
+    return;
+  }
+}
+
+void HeadlessBackend::CloseDisplay() { Post(Event(BackendEvent::Kind::Closed, 0)); }
+
+void HeadlessBackend::Expose(WindowId w) {
+  const auto& s = windows_.at(w);
+  BackendEvent ev = Event(BackendEvent::Kind::Expose, w);
+  ev.area = {0, 0, s.size.width, s.size.height};
+  Post(ev);
+}
+
+bool HeadlessBackend::NextEvent(BackendEvent& out) {
+  if (queue_.empty()) return false;
+  out = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+void HeadlessBackend::WaitFor(std::int64_t ms) {
+  if (!queue_.empty() || ms <= 0) return;
+  if (clock_ == Clock::Virtual)
+    virtual_now_ += ms;
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::int64_t HeadlessBackend::NowMs() {
+  if (clock_ == Clock::Virtual) return virtual_now_;
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+Bitmap HeadlessBackend::Screen() const {
+  Bitmap screen(screen_.width, screen_.height, kDesktop);
+  for (const auto& [id, s] : windows_) {
+    if (!s.shown) continue;
+    for (int y = 0; y < s.size.height; ++y)
+      for (int x = 0; x < s.size.width; ++x) {
+        if (s.shape && !s.shape->Contains(x, y)) continue;
+        const int sx = s.position.x + x, sy = s.position.y + y;
+        if (screen.Bounds().Contains(sx, sy)) screen.At(sx, sy) = s.pixels.At(x, y);
+      }
+  }
+  screen.Fill(foreign_, kForeign);
+  return screen;
+}
+
+bool HeadlessBackend::WriteWindowPng(WindowId w, const std::string& path) const {
+  return WritePng(windows_.at(w).pixels, path);
+}
+
+bool HeadlessBackend::WriteScreenPng(const std::string& path) const { return WritePng(Screen(), path); }
+
+}  // namespace toolkit

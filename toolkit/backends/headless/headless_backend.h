@@ -1,0 +1,98 @@
+#pragma once
+// An in-memory display: a screen of a given size, our windows on it, a pointer and a keyboard
+// that tests drive, and a clock that tests advance. Nothing sleeps on the virtual clock: a wait
+// moves the clock forward instead. The real clock serves tools that want live figures.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "toolkit/backend.h"
+
+namespace toolkit {
+
+class HeadlessBackend : public DisplayBackend {
+ public:
+  enum class Clock { Virtual, Real };
+  explicit HeadlessBackend(PixelSize screen = {1024, 768}, Clock clock = Clock::Virtual);
+
+  // DisplayBackend
+  PixelSize ScreenSize() override { return screen_; }
+  WindowId CreateWindow(PixelSize size) override;
+  void DestroyWindow(WindowId w) override;
+  void SetCaption(WindowId w, std::string_view utf8) override;
+  void SetIcon(WindowId w, const Bitmap& icon, const std::vector<std::uint8_t>& mask,
+               const Bitmap& small, const std::vector<std::uint8_t>& small_mask) override;
+  void Show(WindowId w, Point screen_pos) override;
+  void SetShape(WindowId w, const Region& region) override;
+  void Present(WindowId w, const Bitmap& frame, const PixelRect& area) override;
+  Point WindowPosition(WindowId w) override;
+  Point PointerPosition() override { return pointer_; }
+  WindowId WindowAt(Point screen) override;
+  void BeginMove(WindowId w, int button) override;
+  bool NextEvent(BackendEvent& out) override;
+  void WaitFor(std::int64_t ms) override;
+  std::int64_t NowMs() override;
+
+  // Driving it, as a user would.
+  void AdvanceTime(std::int64_t ms) { virtual_now_ += ms; }
+  void MovePointer(Point screen);
+  void PressButton(int button);
+  void ReleaseButton(int button);
+  void PressKey(std::uint32_t key, unsigned modifiers = 0);
+  // Another program's window lies above ours over `area` (screen pixels); empty removes it.
+  void SetForeignWindow(const PixelRect& area) { foreign_ = area; }
+  // The display goes away.
+  void CloseDisplay();
+  void Expose(WindowId w);
+
+  // Reading it back.
+  struct WindowState {
+    PixelSize size;
+    Point position;
+    bool shown = false;
+    std::string caption;
+    std::optional<Region> shape;
+    Bitmap pixels;  // what was presented
+    Bitmap icon, small_icon;
+    int presents = 0;
+    int moves_begun = 0;
+  };
+  const WindowState& Window(WindowId w) const { return windows_.at(w); }
+  WindowId LastWindow() const { return last_id_; }
+  // The screen as a user sees it: the desktop colour, our shown windows within their shapes,
+  // the foreign window on top.
+  Bitmap Screen() const;
+  static constexpr Pixel kDesktop = 0x3A6EA5;
+  static constexpr Pixel kForeign = 0xC0C0C0;
+  // Writes a window's presented pixels (or the screen) as PNG; false on failure.
+  bool WriteWindowPng(WindowId w, const std::string& path) const;
+  bool WriteScreenPng(const std::string& path) const;
+
+ private:
+  WindowId Under(Point screen) const;
+  void Post(BackendEvent ev) { queue_.push_back(ev); }
+
+  PixelSize screen_;
+  Clock clock_;
+  std::int64_t virtual_now_ = 0;
+  std::map<WindowId, WindowState> windows_;
+  std::deque<BackendEvent> queue_;
+  WindowId last_id_ = 0;
+  Point pointer_{0, 0};
+  int buttons_ = 0;
+  WindowId grab_ = 0;      // window that received the press the held buttons belong to
+  WindowId hovered_ = 0;
+  PixelRect foreign_;
+  struct Move {
+    WindowId window;
+    int button;
+    Point start_pointer, start_window;
+  };
+  std::optional<Move> move_;
+};
+
+bool WritePng(const Bitmap& image, const std::string& path);
+
+}  // namespace toolkit

@@ -1,0 +1,231 @@
+// The connection and its windows' lifetime, and the event loop's side of the backend:
+// taking events off the connection, waiting for the next, and noticing when it is gone.
+#include "toolkit/backends/x11/x11_backend.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "toolkit/backends/x11/x11_state.h"
+
+#include <X11/extensions/shape.h>
+
+namespace toolkit {
+namespace {
+
+// Our pixels are 0x00RRGGBB; any TrueColor visual can show them (x11_present.cpp packs them),
+// the screen's own one preferably, since the window then shares the screen's colormap.
+bool ChooseVisual(X11State& s) {
+  Visual* v = DefaultVisual(s.display, s.screen);
+  if (v->c_class == TrueColor) {
+    s.visual = v;
+    s.depth = DefaultDepth(s.display, s.screen);
+    s.colormap = DefaultColormap(s.display, s.screen);
+    return true;
+  }
+  XVisualInfo info;
+  if (!XMatchVisualInfo(s.display, s.screen, 24, TrueColor, &info)) return false;
+  s.visual = info.visual;
+  s.depth = info.depth;
+  s.colormap = XCreateColormap(s.display, s.root, s.visual, AllocNone);
+  s.own_colormap = true;
+  return true;
+}
+
+void InternAtoms(X11State& s) {
+  char* names[] = {
+      const_cast<char*>("WM_PROTOCOLS"),      const_cast<char*>("WM_DELETE_WINDOW"),
+      const_cast<char*>("_MOTIF_WM_HINTS"),   const_cast<char*>("_NET_WM_NAME"),
+      const_cast<char*>("UTF8_STRING"),       const_cast<char*>("_NET_WM_ICON"),
+      const_cast<char*>("_NET_SUPPORTED"),    const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
+      const_cast<char*>("_NET_WM_MOVERESIZE"),
+  };
+  Atom atoms[sizeof names / sizeof names[0]];
+  XInternAtoms(s.display, names, int(sizeof names / sizeof names[0]), False, atoms);
+  s.atoms = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],
+             atoms[5], atoms[6], atoms[7], atoms[8]};
+}
+
+}  // namespace
+
+void X11State::MarkClosed() {
+  if (closed) return;
+  closed = true;
+  move.active = false;
+  BackendEvent e;
+  e.kind = BackendEvent::Kind::Closed;
+  if (windows.empty()) synthetic.push_back(e);
+  for (const auto& [xid, w] : windows) {
+    e.window = WindowId(xid);
+    synthetic.push_back(e);
+  }
+}
+
+std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name) {
+  auto s = std::make_unique<X11State>();
+  s->display = XOpenDisplay(display_name);
+  if (s->display == nullptr) return nullptr;
+  InstallErrorHandlers(s->display);
+  s->screen = DefaultScreen(s->display);
+  s->root = RootWindow(s->display, s->screen);
+  if (!ChooseVisual(*s)) {
+    XCloseDisplay(s->display);
+    return nullptr;
+  }
+  InternAtoms(*s);
+  s->has_shm = XShmQueryExtension(s->display);
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  s->has_shape = XShapeQueryExtension(s->display, &event_base, &error_base) &&
+                 XShapeQueryVersion(s->display, &major, &minor);
+  s->has_input_shape = s->has_shape && (major > 1 || (major == 1 && minor >= 1));
+  return std::unique_ptr<X11Backend>(new X11Backend(std::move(s)));
+}
+
+X11Backend::X11Backend(std::unique_ptr<X11State> state) : s_(std::move(state)) {}
+
+X11Backend::~X11Backend() {
+  X11State& s = *s_;
+  EndMove(s);
+  for (auto& [xid, w] : s.windows) {
+    ReleasePixels(s, w);
+    if (!s.closed) {
+      XFreeGC(s.display, w.gc);
+      XDestroyWindow(s.display, xid);
+    }
+  }
+  // A dead connection is left as it is: closing it would only make Xlib find it dead.
+  if (s.closed) return;
+  if (s.own_colormap) XFreeColormap(s.display, s.colormap);
+  XCloseDisplay(s.display);
+}
+
+PixelSize X11Backend::ScreenSize() {
+  return {DisplayWidth(s_->display, s_->screen), DisplayHeight(s_->display, s_->screen)};
+}
+
+WindowId X11Backend::CreateWindow(PixelSize size) {
+  X11State& s = *s_;
+  if (s.closed) return 0;
+  // X refuses empty windows; an empty form still gets a window, of one pixel.
+  const PixelSize real{std::max(size.width, 1), std::max(size.height, 1)};
+  XSetWindowAttributes a{};
+  a.background_pixmap = None;  // no clearing before each Expose: the toolkit repaints it all
+  a.border_pixel = 0;
+  a.colormap = s.colormap;
+  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                 LeaveWindowMask | KeyPressMask | StructureNotifyMask;
+  const Window xid = XCreateWindow(s.display, s.root, 0, 0, unsigned(real.width),
+                                   unsigned(real.height), 0, s.depth, InputOutput, s.visual,
+                                   CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &a);
+  if (xid == 0) return 0;
+  X11Window& w = s.windows[xid];
+  w.xid = xid;
+  w.size = real;
+  w.gc = XCreateGC(s.display, xid, 0, nullptr);
+  SetWindowProperties(s, w);
+  return WindowId(xid);
+}
+
+void X11Backend::DestroyWindow(WindowId id) {
+  X11State& s = *s_;
+  X11Window* w = s.Find(id);
+  if (w == nullptr) return;
+  if (s.move.active && s.move.xid == w->xid) EndMove(s);
+  ReleasePixels(s, *w);
+  if (!s.closed) {
+    XFreeGC(s.display, w->gc);
+    XDestroyWindow(s.display, w->xid);
+    XFlush(s.display);
+  }
+  s.windows.erase(w->xid);
+}
+
+void X11Backend::Show(WindowId id, Point pos) {
+  X11State& s = *s_;
+  X11Window* w = s.Find(id);
+  if (w == nullptr || s.closed) return;
+  SetSizeHints(s, *w, &pos);
+  XMoveWindow(s.display, w->xid, pos.x, pos.y);
+  XMapRaised(s.display, w->xid);
+  // A manager may have placed the window on mapping; ask again (it may still decide).
+  XMoveWindow(s.display, w->xid, pos.x, pos.y);
+  XFlush(s.display);
+}
+
+Point X11Backend::WindowPosition(WindowId id) {
+  X11State& s = *s_;
+  X11Window* w = s.Find(id);
+  if (w == nullptr || s.closed) return {};
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(s.display, w->xid, s.root, 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+Point X11Backend::PointerPosition() {
+  X11State& s = *s_;
+  if (s.closed) return {};
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(s.display, s.root, &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return {rx, ry};
+}
+
+bool X11Backend::ConnectionLost() {
+  pollfd p{ConnectionNumber(s_->display), POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return true;
+  // Readable: either data, or the end of the stream, which only a look without taking tells.
+  char c;
+  const ssize_t n = recv(p.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+bool X11Backend::NextEvent(BackendEvent& out) {
+  X11State& s = *s_;
+  for (;;) {
+    if (!s.synthetic.empty()) {
+      out = s.synthetic.front();
+      s.synthetic.pop_front();
+      return true;
+    }
+    if (s.closed) return false;
+    if (XQLength(s.display) == 0) {
+      if (ConnectionLost()) {
+        s.MarkClosed();
+        continue;
+      }
+      if (XPending(s.display) == 0) return false;  // flushes, then reads what has arrived
+    }
+    XEvent ev;
+    XNextEvent(s.display, &ev);
+    if (TranslateEvent(s, ev, out)) return true;
+  }
+}
+
+void X11Backend::WaitFor(std::int64_t ms) {
+  X11State& s = *s_;
+  if (s.closed || !s.synthetic.empty() || XQLength(s.display) > 0) return;
+  if (ConnectionLost()) {
+    s.MarkClosed();
+    return;
+  }
+  // Also sends what we asked for, so the server has it before we sleep.
+  if (XPending(s.display) > 0) return;
+  pollfd p{ConnectionNumber(s.display), POLLIN, 0};
+  const int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
+  if (poll(&p, 1, timeout) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();
+}
+
+std::int64_t X11Backend::NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace toolkit

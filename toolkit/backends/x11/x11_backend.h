@@ -1,0 +1,57 @@
+#pragma once
+// The real display: top-level windows on an X server through Xlib, with the Shape extension
+// for window regions and MIT-SHM for putting frames on the screen when the server is local.
+//
+// Losing the display ends the program cleanly: the backend reports Closed for each window
+// and goes quiet, and should Xlib find the connection dead first, the process exits with
+// status 0 at once.
+#include <memory>
+
+#include "toolkit/backend.h"
+
+namespace toolkit {
+
+struct X11State;
+
+class X11Backend final : public DisplayBackend {
+ public:
+  // Connects to `display_name` (null: $DISPLAY); null when no display can be opened or it
+  // offers no TrueColor visual to show our pixels with.
+  static std::unique_ptr<X11Backend> Open(const char* display_name);
+  ~X11Backend() override;
+  X11Backend(const X11Backend&) = delete;
+  X11Backend& operator=(const X11Backend&) = delete;
+
+  PixelSize ScreenSize() override;
+  WindowId CreateWindow(PixelSize size) override;
+  void DestroyWindow(WindowId w) override;
+  void SetCaption(WindowId w, std::string_view utf8) override;
+  void SetIcon(WindowId w, const Bitmap& icon, const std::vector<std::uint8_t>& mask,
+               const Bitmap& small, const std::vector<std::uint8_t>& small_mask) override;
+  void Show(WindowId w, Point screen_pos) override;
+  void SetShape(WindowId w, const Region& region) override;
+  void Present(WindowId w, const Bitmap& frame, const PixelRect& area) override;
+
+  Point WindowPosition(WindowId w) override;
+  Point PointerPosition() override;
+  WindowId WindowAt(Point screen) override;
+  // With a window manager that offers _NET_WM_MOVERESIZE the manager moves the window (and a
+  // PointerLeave follows, since the release goes to the manager); otherwise the backend moves
+  // it and delivers the release as the ButtonUp that ends the move.
+  void BeginMove(WindowId w, int button) override;
+
+  bool NextEvent(BackendEvent& out) override;
+  // A negative `ms` waits without limit.
+  void WaitFor(std::int64_t ms) override;
+  std::int64_t NowMs() override;
+
+ private:
+  explicit X11Backend(std::unique_ptr<X11State> state);
+  // The connection is dead when the server's end of the socket has hung up; checked before
+  // any Xlib call that would read, so the loss is reported as Closed rather than found by Xlib.
+  bool ConnectionLost();
+
+  std::unique_ptr<X11State> s_;
+};
+
+}  // namespace toolkit

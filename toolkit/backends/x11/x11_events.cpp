@@ -1,0 +1,143 @@
+// X events to backend events: a table maps each X event type to its handler; types without
+// one (configure, map, reparent, extension events) make no event.
+#include <array>
+
+#include "toolkit/backends/x11/x11_state.h"
+
+#include <X11/keysym.h>
+
+namespace toolkit {
+namespace {
+
+using Kind = BackendEvent::Kind;
+using Handler = bool (*)(X11State&, XEvent&, BackendEvent&);
+
+int ToolkitButton(unsigned x_button) {
+  switch (x_button) {
+    case Button1: return kLeftButton;
+    case Button2: return kMiddleButton;
+    case Button3: return kRightButton;
+    default: return 0;  // the wheel (4 to 7) and extra buttons mean nothing to the program
+  }
+}
+
+int ButtonsHeld(unsigned state) {
+  return ((state & Button1Mask) ? kLeftButton : 0) | ((state & Button3Mask) ? kRightButton : 0) |
+         ((state & Button2Mask) ? kMiddleButton : 0);
+}
+
+unsigned Modifiers(unsigned state) {
+  return ((state & ShiftMask) ? kShift : 0u) | ((state & ControlMask) ? kCtrl : 0u) |
+         ((state & Mod1Mask) ? kAlt : 0u);
+}
+
+// The key's unshifted symbol, so Alt+X and Alt+Shift+X are both 'x'.
+std::uint32_t KeyOf(KeySym sym) {
+  switch (sym) {
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return kKeyTab;
+    case XK_Return:
+    case XK_KP_Enter: return kKeyReturn;
+    case XK_Escape: return kKeyEscape;
+    default: break;
+  }
+  if (sym >= XK_A && sym <= XK_Z) return std::uint32_t(sym - XK_A + 'a');
+  // Latin-1 symbols are their own code points; the others carry theirs under 0x01000000.
+  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return std::uint32_t(sym);
+  if ((sym & 0xFF000000) == 0x01000000) return std::uint32_t(sym & 0xFFFFFF);
+  return 0;  // modifiers, function keys, arrows: nothing the program listens to
+}
+
+BackendEvent Make(Kind kind, Window w, int x = 0, int y = 0) {
+  BackendEvent e;
+  e.kind = kind;
+  e.window = WindowId(w);
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+// One repaint for all the exposures already queued for the window.
+bool OnExpose(X11State& s, XEvent& ev, BackendEvent& out) {
+  const X11Window* w = s.Find(ev.xexpose.window);
+  if (w == nullptr) return false;
+  PixelRect area{ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height};
+  XEvent more;
+  while (XCheckTypedWindowEvent(s.display, w->xid, kXExposeEvent, &more)) {
+    area = area.Union({more.xexpose.x, more.xexpose.y, more.xexpose.width, more.xexpose.height});
+  }
+  out = Make(Kind::Expose, w->xid);
+  out.area = area.Intersect({0, 0, w->size.width, w->size.height});
+  return !out.area.Empty();
+}
+
+bool OnMotion(X11State& s, XEvent& ev, BackendEvent& out) {
+  const XMotionEvent& m = ev.xmotion;
+  if (s.Find(m.window) == nullptr) return false;
+  out = Make(Kind::PointerMove, m.window, m.x, m.y);
+  out.buttons = ButtonsHeld(m.state);
+  out.modifiers = Modifiers(m.state);
+  return true;
+}
+
+bool OnButton(X11State& s, XEvent& ev, BackendEvent& out) {
+  const XButtonEvent& b = ev.xbutton;
+  const int button = ToolkitButton(b.button);
+  if (button == 0 || s.Find(b.window) == nullptr) return false;
+  out = Make(b.type == ButtonPress ? Kind::ButtonDown : Kind::ButtonUp, b.window, b.x, b.y);
+  out.button = button;
+  out.modifiers = Modifiers(b.state);
+  return true;
+}
+
+bool OnLeave(X11State& s, XEvent& ev, BackendEvent& out) {
+  const XCrossingEvent& c = ev.xcrossing;
+  if (s.Find(c.window) == nullptr) return false;
+  out = Make(Kind::PointerLeave, c.window, c.x, c.y);
+  return true;
+}
+
+bool OnKey(X11State& s, XEvent& ev, BackendEvent& out) {
+  XKeyEvent& k = ev.xkey;
+  if (s.Find(k.window) == nullptr) return false;
+  const std::uint32_t key = KeyOf(XLookupKeysym(&k, 0));
+  if (key == 0) return false;
+  out = Make(Kind::KeyDown, k.window, k.x, k.y);
+  out.key = key;
+  out.modifiers = Modifiers(k.state);
+  return true;
+}
+
+bool OnClientMessage(X11State& s, XEvent& ev, BackendEvent& out) {
+  const XClientMessageEvent& m = ev.xclient;
+  if (s.Find(m.window) == nullptr || m.message_type != s.atoms.wm_protocols || m.format != 32 ||
+      Atom(m.data.l[0]) != s.atoms.wm_delete_window) {
+    return false;
+  }
+  out = Make(Kind::Closed, m.window);
+  return true;
+}
+
+constexpr std::array<Handler, LASTEvent> MakeHandlers() {
+  std::array<Handler, LASTEvent> h{};
+  h[kXExposeEvent] = OnExpose;
+  h[MotionNotify] = OnMotion;
+  h[ButtonPress] = OnButton;
+  h[ButtonRelease] = OnButton;
+  h[LeaveNotify] = OnLeave;
+  h[KeyPress] = OnKey;
+  h[ClientMessage] = OnClientMessage;
+  return h;
+}
+constexpr std::array<Handler, LASTEvent> kHandlers = MakeHandlers();
+
+}  // namespace
+
+bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out) {
+  if (FilterMoveEvent(s, ev)) return false;
+  if (ev.type < 0 || ev.type >= LASTEvent) return false;
+  const Handler handler = kHandlers[std::size_t(ev.type)];
+  return handler != nullptr && handler(s, ev, out);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,136 @@
+// Moving a window with the pointer. A window manager that offers _NET_WM_MOVERESIZE does it
+// best (it knows its snapping, edges and other screens), so it is asked first; without one
+// the backend grabs the pointer and moves the window by the pointer's travel itself. Both
+// run while the program's loop goes on: timers tick and paints happen during a drag.
+#include <algorithm>
+
+#include "toolkit/backends/x11/x11_backend.h"
+#include "toolkit/backends/x11/x11_state.h"
+
+#include <X11/Xatom.h>
+
+namespace toolkit {
+namespace {
+
+constexpr long kMoveResizeMove = 8;        // _NET_WM_MOVERESIZE direction: move
+constexpr long kSourceApplication = 1;     // the request comes from a normal application
+
+unsigned XButtonOf(int button) {
+  switch (button) {
+    case kLeftButton: return Button1;
+    case kMiddleButton: return Button2;
+    case kRightButton: return Button3;
+    default: return 0;
+  }
+}
+
+// Read afresh at each move: a manager may have started, or gone, since the last. A manager
+// that has gone can leave _NET_SUPPORTED behind, so its check window must still name itself.
+bool ManagerMoves(X11State& s) {
+  const X11Atoms& a = s.atoms;
+  const auto check = ReadProperty32(s.display, s.root, a.net_supporting_wm_check, XA_WINDOW);
+  if (check.empty()) return false;
+  const auto self =
+      ReadProperty32(s.display, Window(check[0]), a.net_supporting_wm_check, XA_WINDOW);
+  if (self.empty() || self[0] != check[0]) return false;
+  const auto supported = ReadProperty32(s.display, s.root, a.net_supported, XA_ATOM);
+  return std::find(supported.begin(), supported.end(), a.net_wm_moveresize) != supported.end();
+}
+
+void MoveTo(X11State& s, int x_root, int y_root) {
+  const X11Move& m = s.move;
+  XMoveWindow(s.display, m.xid, m.window_start.x + x_root - m.pointer_start.x,
+              m.window_start.y + y_root - m.pointer_start.y);
+}
+
+}  // namespace
+
+void X11Backend::BeginMove(WindowId id, int button) {
+  X11State& s = *s_;
+  const X11Window* w = s.Find(id);
+  const unsigned x_button = XButtonOf(button);
+  if (w == nullptr || s.closed || x_button == 0) return;
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(s.display, s.root, &root, &child, &rx, &ry, &wx, &wy, &mask)) return;
+  // Released already (the release is still queued): a move now would have nothing to end it.
+  if ((mask & (Button1Mask << (x_button - 1))) == 0) return;
+  EndMove(s);
+
+  if (ManagerMoves(s)) {
+    // The manager needs the pointer; the press's grab is ours until we let it go.
+    XUngrabPointer(s.display, CurrentTime);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w->xid;
+    e.xclient.message_type = s.atoms.net_wm_moveresize;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = rx;
+    e.xclient.data.l[1] = ry;
+    e.xclient.data.l[2] = kMoveResizeMove;
+    e.xclient.data.l[3] = long(x_button);
+    e.xclient.data.l[4] = kSourceApplication;
+    XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(s.display);
+    // The release goes to the manager, never to us: without this the toolkit would hold the
+    // press and the hover it had when the move began.
+    const Point at = WindowPosition(id);
+    BackendEvent leave;
+    leave.kind = BackendEvent::Kind::PointerLeave;
+    leave.window = id;
+    leave.x = rx - at.x;
+    leave.y = ry - at.y;
+    s.synthetic.push_back(leave);
+    return;
+  }
+
+  if (XGrabPointer(s.display, w->xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime) != GrabSuccess) {
+    return;
+  }
+  s.move.active = true;
+  s.move.xid = w->xid;
+  s.move.button = x_button;
+  s.move.pointer_start = {rx, ry};
+  s.move.window_start = WindowPosition(id);
+}
+
+bool FilterMoveEvent(X11State& s, XEvent& ev) {
+  if (!s.move.active) return false;
+  if (ev.type == MotionNotify) {
+    // Only where the pointer is now matters: skip the motions queued right behind this one.
+    XMotionEvent latest = ev.xmotion;
+    XEvent next;
+    while (XEventsQueued(s.display, QueuedAlready) > 0) {
+      XPeekEvent(s.display, &next);
+      if (next.type != MotionNotify) break;
+      XNextEvent(s.display, &next);
+      latest = next.xmotion;
+    }
+    MoveTo(s, latest.x_root, latest.y_root);
+    XFlush(s.display);
+    return true;
+  }
+  if (ev.type == ButtonRelease && ev.xbutton.button == s.move.button) {
+    XButtonEvent& b = ev.xbutton;
+    MoveTo(s, b.x_root, b.y_root);
+    // The server placed the release against where the window was when it happened, which may
+    // be before our last move; where the window ends up, the pointer is where it was pressed.
+    b.x = s.move.pointer_start.x - s.move.window_start.x;
+    b.y = s.move.pointer_start.y - s.move.window_start.y;
+    EndMove(s);
+    return false;  // the toolkit gets the release, or its press would stay down
+  }
+  return false;
+}
+
+void EndMove(X11State& s) {
+  if (!s.move.active) return;
+  s.move.active = false;
+  if (s.closed) return;
+  XUngrabPointer(s.display, CurrentTime);
+  XFlush(s.display);
+}
+
+}  // namespace toolkit

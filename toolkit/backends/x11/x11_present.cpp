@@ -1,0 +1,156 @@
+// Putting frames on the window. Each window keeps one image of its own size on our side;
+// Present copies the changed rectangle into it and one request puts that rectangle on the
+// window. On a local server the image lives in shared memory, so the pixels are not
+// pushed through the socket; a server that cannot map our segment (a remote display, a
+// different IPC namespace) gets the same image through the socket instead.
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/backends/x11/x11_backend.h"
+#include "toolkit/backends/x11/x11_state.h"
+
+namespace toolkit {
+namespace {
+
+XImage* CreateShared(X11State& s, X11Window& w) {
+  XShmSegmentInfo& shm = w.pixels.shm;
+  XImage* image = XShmCreateImage(s.display, s.visual, unsigned(s.depth), ZPixmap, nullptr, &shm,
+                                  unsigned(w.size.width), unsigned(w.size.height));
+  if (image == nullptr) return nullptr;
+  shm.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(image->height),
+                     IPC_CREAT | 0600);
+  if (shm.shmid < 0) {
+    XDestroyImage(image);
+    return nullptr;
+  }
+  shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+  shm.readOnly = False;
+  if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    XDestroyImage(image);
+    return nullptr;
+  }
+  TrapErrors();
+  const bool attached = XShmAttach(s.display, &shm) && UntrapErrors(s.display) == 0;
+  // The server holds its own mapping now (or never will): marked for removal, the segment
+  // goes with the last process to let go of it, however this one ends.
+  shmctl(shm.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    shmdt(shm.shmaddr);
+    XDestroyImage(image);  // frees the XImage only: the data was the segment
+    return nullptr;
+  }
+  return image;
+}
+
+XImage* CreatePlain(X11State& s, X11Window& w) {
+  XImage* image = XCreateImage(s.display, s.visual, unsigned(s.depth), ZPixmap, 0, nullptr,
+                               unsigned(w.size.width), unsigned(w.size.height), 32, 0);
+  if (image == nullptr) return nullptr;
+  // XDestroyImage frees the data with free().
+  const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(image->height);
+  image->data = static_cast<char*>(std::malloc(bytes));
+  if (image->data == nullptr) {
+    XDestroyImage(image);
+    return nullptr;
+  }
+  return image;
+}
+
+bool AcquirePixels(X11State& s, X11Window& w) {
+  if (w.pixels.image != nullptr) return true;
+  if (s.has_shm) {
+    w.pixels.image = CreateShared(s, w);
+    w.pixels.shared = w.pixels.image != nullptr;
+    if (!w.pixels.shared) s.has_shm = false;  // it will not work for the next window either
+  }
+  if (w.pixels.image == nullptr) w.pixels.image = CreatePlain(s, w);
+  return w.pixels.image != nullptr;
+}
+
+// Our 0x00RRGGBB is the image's own layout on the usual 24- and 32-bit visuals: rows copy.
+bool SameLayout(const XImage& image) {
+  constexpr int kHostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  return image.bits_per_pixel == 32 && image.red_mask == 0xFF0000 && image.green_mask == 0xFF00 &&
+         image.blue_mask == 0xFF && image.byte_order == kHostOrder;
+}
+
+// Where an 8-bit channel goes in a pixel of another layout, scaled to the channel's width
+// (so full intensity stays full on a 10-bit visual, and 16-bit visuals round to nearest).
+struct Channel {
+  int shift = 0;
+  unsigned long top = 0;  // the channel's largest value
+  explicit Channel(unsigned long mask) {
+    if (mask == 0) return;
+    shift = std::countr_zero(mask);
+    top = mask >> shift;
+  }
+  unsigned long Place(unsigned v) const { return ((v * top + 127) / 255) << shift; }
+};
+
+void CopyArea(X11State& s, XImage& image, const Bitmap& frame, const PixelRect& r) {
+  if (SameLayout(image)) {
+    // A depth-32 visual reads the top byte as alpha: make it opaque.
+    const Pixel alpha = s.depth == 32 ? 0xFF000000u : 0u;
+    for (int y = r.y; y < r.Bottom(); ++y) {
+      const Pixel* src = &frame.pixels[std::size_t(y) * std::size_t(frame.width)] + r.x;
+      char* row = image.data + std::size_t(y) * std::size_t(image.bytes_per_line);
+      Pixel* dst = reinterpret_cast<Pixel*>(row) + r.x;
+      if (alpha == 0) {
+        std::memcpy(dst, src, std::size_t(r.w) * sizeof(Pixel));
+      } else {
+        for (int x = 0; x < r.w; ++x) dst[x] = src[x] | alpha;
+      }
+    }
+    return;
+  }
+  const Channel red(image.red_mask), green(image.green_mask), blue(image.blue_mask);
+  for (int y = r.y; y < r.Bottom(); ++y) {
+    for (int x = r.x; x < r.Right(); ++x) {
+      const Pixel p = frame.At(x, y);
+      XPutPixel(&image, x, y,
+                red.Place(unsigned(PixelRed(p))) | green.Place(unsigned(PixelGreen(p))) |
+                    blue.Place(unsigned(PixelBlue(p))));
+    }
+  }
+}
+
+}  // namespace
+
+void ReleasePixels(X11State& s, X11Window& w) {
+  X11Image& p = w.pixels;
+  if (p.image == nullptr) return;
+  if (p.shared) {
+    if (!s.closed) XShmDetach(s.display, &p.shm);
+    XDestroyImage(p.image);
+    shmdt(p.shm.shmaddr);
+  } else {
+    XDestroyImage(p.image);
+  }
+  p = X11Image{};
+}
+
+void X11Backend::Present(WindowId id, const Bitmap& frame, const PixelRect& area) {
+  X11State& s = *s_;
+  X11Window* w = s.Find(id);
+  if (w == nullptr || s.closed) return;
+  const PixelRect r =
+      area.Intersect(frame.Bounds()).Intersect({0, 0, w->size.width, w->size.height});
+  if (r.Empty() || !AcquirePixels(s, *w)) return;
+  XImage& image = *w->pixels.image;
+  CopyArea(s, image, frame, r);
+  if (w->pixels.shared) {
+    XShmPutImage(s.display, w->xid, w->gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w),
+                 unsigned(r.h), False);
+  } else {
+    XPutImage(s.display, w->xid, w->gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w),
+              unsigned(r.h));
+  }
+  XFlush(s.display);
+}
+
+}  // namespace toolkit

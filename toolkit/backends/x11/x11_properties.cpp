@@ -1,0 +1,133 @@
+// What our windows tell the window manager and the desktop's tools: decorations, size,
+// class, protocols, caption and icon.
+#include <string>
+
+#include "toolkit/backends/x11/x11_backend.h"
+#include "toolkit/backends/x11/x11_state.h"
+
+#include <X11/Xatom.h>
+
+namespace toolkit {
+namespace {
+
+// The Motif hints are the one way every manager understands to leave the frame off; the
+// window draws its own title band and border.
+struct MotifWmHints {
+  unsigned long flags, functions, decorations;
+  long input_mode;
+  unsigned long status;
+};
+constexpr unsigned long kMotifHintsDecorations = 1UL << 1;
+
+// _NET_WM_ICON: width, height, then ARGB pixels row by row; the mask becomes the alpha.
+void AppendIcon(std::vector<unsigned long>& out, const Bitmap& icon,
+                const std::vector<std::uint8_t>& mask) {
+  if (icon.width <= 0 || icon.height <= 0) return;
+  out.push_back(static_cast<unsigned long>(icon.width));
+  out.push_back(static_cast<unsigned long>(icon.height));
+  for (std::size_t i = 0; i < icon.pixels.size(); ++i) {
+    const bool opaque = i >= mask.size() || mask[i] != 0;
+    out.push_back((opaque ? 0xFF000000UL : 0UL) | (icon.pixels[i] & 0xFFFFFFUL));
+  }
+}
+
+}  // namespace
+
+void SetWindowProperties(X11State& s, const X11Window& w) {
+  const MotifWmHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
+  XChangeProperty(s.display, w.xid, s.atoms.motif_wm_hints, s.atoms.motif_wm_hints, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&motif), 5);
+
+  char res_name[] = "orvane", res_class[] = "Orvane";
+  XClassHint class_hint{res_name, res_class};
+  XSetClassHint(s.display, w.xid, &class_hint);
+
+  Atom protocols[] = {s.atoms.wm_delete_window};
+  XSetWMProtocols(s.display, w.xid, protocols, 1);
+
+  // Without the input hint some managers never give the window the keyboard.
+  if (XWMHints* hints = XAllocWMHints()) {
+    hints->flags = InputHint | StateHint;
+    hints->input = True;
+    hints->initial_state = NormalState;
+    XSetWMHints(s.display, w.xid, hints);
+    XFree(hints);
+  }
+  SetSizeHints(s, w, nullptr);
+}
+
+void SetSizeHints(X11State& s, const X11Window& w, const Point* position) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return;
+  // Minimum = maximum: the window is drawn for one size and cannot be resized.
+  hints->flags = PSize | PMinSize | PMaxSize;
+  hints->width = hints->min_width = hints->max_width = w.size.width;
+  hints->height = hints->min_height = hints->max_height = w.size.height;
+  if (position != nullptr) {
+    // USPosition: the program places itself (centred), which managers are to honour.
+    hints->flags |= USPosition | PPosition;
+    hints->x = position->x;
+    hints->y = position->y;
+  }
+  XSetWMNormalHints(s.display, w.xid, hints);
+  XFree(hints);
+}
+
+void X11Backend::SetCaption(WindowId id, std::string_view utf8) {
+  X11State& s = *s_;
+  X11Window* w = s.Find(id);
+  if (w == nullptr || s.closed) return;
+  std::string text(utf8);
+  XChangeProperty(s.display, w->xid, s.atoms.net_wm_name, s.atoms.utf8_string, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                  int(text.size()));
+  // WM_NAME for managers and tools that predate _NET_WM_NAME: STRING when the caption is
+  // Latin-1, compound text otherwise, as ICCCM has it; UTF-8 when even that fails.
+  char* list[] = {text.data()};
+  XTextProperty name{};
+  if (Xutf8TextListToTextProperty(s.display, list, 1, XStdICCTextStyle, &name) == Success) {
+    XSetWMName(s.display, w->xid, &name);
+    XFree(name.value);
+  } else {
+    XChangeProperty(s.display, w->xid, XA_WM_NAME, s.atoms.utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+  }
+  XFlush(s.display);
+}
+
+void X11Backend::SetIcon(WindowId id, const Bitmap& icon, const std::vector<std::uint8_t>& mask,
+                         const Bitmap& small, const std::vector<std::uint8_t>& small_mask) {
+  X11State& s = *s_;
+  X11Window* w = s.Find(id);
+  if (w == nullptr || s.closed) return;
+  std::vector<unsigned long> data;
+  AppendIcon(data, icon, mask);
+  AppendIcon(data, small, small_mask);
+  if (data.empty()) {
+    XDeleteProperty(s.display, w->xid, s.atoms.net_wm_icon);
+  } else {
+    XChangeProperty(s.display, w->xid, s.atoms.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+  }
+  XFlush(s.display);
+}
+
+std::vector<unsigned long> ReadProperty32(Display* d, Window w, Atom property, Atom type) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> out;
+  if (XGetWindowProperty(d, w, property, 0, 1L << 16, False, type, &actual, &format, &count,
+                         &after, &data) != Success) {
+    return out;
+  }
+  if (data != nullptr && actual == type && format == 32) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    out.assign(items, items + count);
+  }
+  if (data != nullptr) XFree(data);
+  return out;
+}
+
+}  // namespace toolkit

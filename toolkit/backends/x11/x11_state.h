@@ -1,0 +1,110 @@
+#pragma once
+// What the X11 backend's files share: the connection, our windows and the move in progress.
+// Only the files of this folder include it; Xlib's macros (None, True, Bool, Expose, ...)
+// stay out of the rest of the program.
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "toolkit/backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+// Xlib names its event type Expose, which would turn BackendEvent::Kind::Expose into a
+// number. The X value lives on under another name.
+inline constexpr int kXExposeEvent = Expose;
+#undef Expose
+
+namespace toolkit {
+
+// The window's pixels on our side of the connection: a shared-memory image when the server
+// can map it, an ordinary one sent through the socket otherwise. Sized to the window.
+struct X11Image {
+  XImage* image = nullptr;
+  XShmSegmentInfo shm{};
+  bool shared = false;
+};
+
+struct X11Window {
+  Window xid = 0;
+  PixelSize size;
+  GC gc = nullptr;
+  Region shape;       // the pixels that belong to the window, for WindowAt
+  bool shaped = false;
+  X11Image pixels;
+};
+
+// A move of our own (no window manager to do it): the window follows the pointer's travel
+// from where the press started until `button` is released.
+struct X11Move {
+  bool active = false;
+  Window xid = 0;
+  unsigned button = 0;  // X button number
+  Point pointer_start;  // root coordinates
+  Point window_start;
+};
+
+struct X11Atoms {
+  Atom wm_protocols, wm_delete_window, motif_wm_hints, net_wm_name, utf8_string, net_wm_icon,
+      net_supported, net_supporting_wm_check, net_wm_moveresize;
+};
+
+struct X11State {
+  Display* display = nullptr;
+  int screen = 0;
+  Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  bool own_colormap = false;
+  bool has_shm = false;    // cleared for good when the server cannot attach our segment
+  bool has_shape = false;
+  bool has_input_shape = false;  // Shape 1.1
+  X11Atoms atoms{};
+
+  std::map<Window, X11Window> windows;
+  std::deque<BackendEvent> synthetic;  // events we make up, delivered before the server's
+  X11Move move;
+  bool closed = false;  // the connection is gone: no further Xlib call may be made
+
+  X11Window* Find(WindowId w) {
+    const auto it = windows.find(Window(w));
+    return it == windows.end() ? nullptr : &it->second;
+  }
+  // The connection is gone: every window reports Closed once, and the backend goes quiet.
+  void MarkClosed();
+};
+
+// x11_errors.cpp: protocol errors are ignored (a window that vanished is not fatal); a lost
+// connection ends the process with status 0. The trap records the first error between
+// TrapErrors and UntrapErrors, which syncs with the server first.
+void InstallErrorHandlers(Display* d);
+void TrapErrors();
+int UntrapErrors(Display* d);
+
+// x11_events.cpp: one X event to at most one backend event; false when it makes none.
+bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out);
+
+// x11_move.cpp: during a move of our own, swallows the pointer's motion (moving the window)
+// and ends the move at the release, which is then delivered (placed on the moved window) as
+// usual. True when swallowed.
+bool FilterMoveEvent(X11State& s, XEvent& ev);
+void EndMove(X11State& s);
+
+// x11_present.cpp
+void ReleasePixels(X11State& s, X11Window& w);
+
+// x11_shape.cpp: the region as rectangles, one per run of rows that share a span.
+std::vector<XRectangle> ShapeRectangles(const Region& region);
+
+// x11_properties.cpp: what a new window tells the window manager (no decorations, fixed
+// size, its class, that it takes WM_DELETE_WINDOW), and the size hints again with the
+// position the program asked for when it is shown.
+void SetWindowProperties(X11State& s, const X11Window& w);
+void SetSizeHints(X11State& s, const X11Window& w, const Point* position);
+// A 32-bit property as a list (longs, as Xlib hands them); empty when absent.
+std::vector<unsigned long> ReadProperty32(Display* d, Window w, Atom property, Atom type);
+
+}  // namespace toolkit

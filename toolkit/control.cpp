@@ -1,0 +1,43 @@
+#include "toolkit/control.h"
+
+#include "toolkit/form.h"
+#include "toolkit/units.h"
+
+namespace toolkit {
+
+Control::~Control() = default;
+
+std::string Control::DisplayName() const {
+  return index_ < 0 ? name_ : name_ + "(" + std::to_string(index_) + ")";
+}
+
+PixelRect Control::PixelBounds() const {
+  return {TwipsToPixelX(left_), TwipsToPixelY(top_), TwipsToPixelsW(width_), TwipsToPixelsH(height_)};
+}
+
+void Control::Move(double left, double top, double width, double height) {
+  const PixelRect before = PixelBounds();
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (parent_ && IsVisual() && visible_) {
+    parent_->Invalidate(before);
+    parent_->Invalidate(PixelBounds());
+  }
+  BoundsChanged();
+}
+
+void Control::SetVisible(bool v) {
+  if (visible_ == v) return;
+  visible_ = v;
+  if (parent_ && IsVisual()) parent_->Invalidate(PixelBounds());
+  VisibilityChanged();
+}
+
+void Control::HandleMouseDown(int, int, double, double) {}
+void Control::HandleMouseMove(int, int, double, double) {}
+void Control::HandleMouseUp(int, int, double, double) {}
+void Control::HandleClick() {}
+
+}  // namespace toolkit

@@ -1,0 +1,157 @@
+#pragma once
+// A form: a borderless top-level window with its own surface, the controls placed on it, and
+// the classic event routines (Form_Load, Form_Resize, Form_Paint, Form_MouseDown,
+// Form_MouseMove) that a window class overrides.
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <string>
+#include <vector>
+
+#include "toolkit/backend.h"
+#include "toolkit/event.h"
+#include "toolkit/handles.h"
+#include "toolkit/picture.h"
+#include "toolkit/property_bag.h"
+#include "toolkit/region.h"
+#include "toolkit/surface.h"
+#include "toolkit/user_control.h"
+
+namespace toolkit {
+
+class Form;
+
+// The form's Controls collection; Add creates a control at run time.
+class ControlCollection {
+ public:
+  explicit ControlCollection(Form& form) : form_(form) {}
+  // Adds a control named `name`, hidden until Visible is set. Every event it raises reaches
+  // `hook` with the event's name.
+  template <class T>
+  T& Add(std::string name, ObjectEventHook hook = {});
+  std::size_t Count() const;
+  Control& Item(std::size_t i) const;
+
+ private:
+  Form& form_;
+};
+
+class Form : public Surface {
+ public:
+  Form();
+  ~Form() override;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string c);
+  const toolkit::Picture& Icon() const { return icon_; }
+  void SetIcon(toolkit::Picture p);
+  HWND hWnd() const { return hwnd_; }
+  WindowId Window() const { return window_; }
+  ControlCollection& Controls() { return controls_view_; }
+
+  // Outer size in twips; for a borderless form it equals the inner (Scale) size.
+  double Width() const { return width_; }
+  double Height() const { return height_; }
+  void SetClientSize(double width_twips, double height_twips);
+
+  // Raises Load (once).
+  void Load();
+  // Shows the window (centred on the screen the first time), raises Resize, and queues the
+  // first paint.
+  void Show();
+  // Repaints the whole window now.
+  void Refresh();
+  // Queues a repaint of an area of the form (pixels).
+  void Invalidate(const PixelRect& area);
+  void InvalidateAll();
+
+  // The window's shape; drawing and the composed frame are clipped to it.
+  void SetRegion(Region r, bool redraw);
+  const Region* WindowRegion() const { return region_ ? &*region_ : nullptr; }
+
+  // The window's pixels as the screen shows them: form surface, windowless controls, windowed
+  // controls above; pixels outside the region are 0.
+  const Bitmap& Frame() const { return frame_; }
+  Point ScreenPosition() const;
+
+  // Places a control at design time, as the window definition does: Initialize, then
+  // ReadProperties from `bag` (or InitProperties without one).
+  template <class T>
+  T& AddControl(std::string name, int index, double left, double top, double width, double height,
+                const PropertyBag* bag = nullptr, bool visible = true);
+
+  UserControl* FocusedControl() const { return focus_; }
+
+ protected:
+  virtual void Form_Load() {}
+  virtual void Form_Resize() {}
+  virtual void Form_Paint() {}
+  virtual void Form_MouseDown(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
+  virtual void Form_MouseMove(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
+  virtual void Form_MouseUp(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
+
+ private:
+  friend class Application;
+  friend class ControlCollection;
+  friend class Control;
+  friend class UserControl;
+  friend class Label;
+  friend class Image;
+
+  void Adopt(std::unique_ptr<Control> c, std::string name, int index, bool visible);
+  void FinishUserControl(UserControl& uc, const PropertyBag* bag, ObjectEventHook hook);
+  void SurfaceDamaged(const PixelRect& area) override;
+  void BackColorChanged() override;
+
+  // Message loop side.
+  bool PaintPending() const;
+  void PaintPass();
+  void Compose(const PixelRect& area);
+  void Flush();                       // presents what changed since the last flush
+  void PresentNow(const PixelRect& area);
+  Control* HitTest(Point window_px) const;
+  UserControl* WindowedAt(Point window_px) const;
+  void DispatchPointer(const BackendEvent& ev);
+  void DispatchKey(const BackendEvent& ev);
+  void MoveFocus(UserControl* to);
+  void FocusNext();
+  void ControlInvalidated(UserControl& uc);
+
+  std::string caption_;
+  toolkit::Picture icon_;
+  HWND hwnd_ = 0;
+  WindowId window_ = 0;
+  double width_ = 0, height_ = 0;
+  bool loaded_ = false, shown_ = false, painting_ = false;
+  std::vector<std::unique_ptr<Control>> controls_;
+  ControlCollection controls_view_{*this};
+  std::optional<Region> region_;
+  Bitmap frame_;
+  PixelRect dirty_;     // form area waiting for a paint
+  PixelRect damaged_;   // frame area changed since the last present
+  UserControl* focus_ = nullptr;
+  Control* capture_ = nullptr;
+  int buttons_held_ = 0;
+};
+
+template <class T>
+T& ControlCollection::Add(std::string name, ObjectEventHook hook) {
+  auto owned = std::make_unique<T>();
+  T& c = *owned;
+  form_.Adopt(std::move(owned), std::move(name), -1, false);
+  if constexpr (std::is_base_of_v<UserControl, T>) form_.FinishUserControl(c, nullptr, std::move(hook));
+  return c;
+}
+
+template <class T>
+T& Form::AddControl(std::string name, int index, double left, double top, double width,
+                    double height, const PropertyBag* bag, bool visible) {
+  auto owned = std::make_unique<T>();
+  T& c = *owned;
+  Adopt(std::move(owned), std::move(name), index, visible);
+  c.Move(left, top, width, height);
+  if constexpr (std::is_base_of_v<UserControl, T>) FinishUserControl(c, bag, {});
+  return c;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,137 @@
+// Pictures from BMP bytes. The decoding itself is stb_image's; before handing it the bytes we
+// check the headers and the extent of the pixel data ourselves, because stb reads missing
+// bytes as zeros (a truncated file would decode "successfully") and takes palette indices
+// beyond the colour table from uninitialised memory.
+#include "toolkit/picture.h"
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "resources/resources.h"
+#include "toolkit/units.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#include <stb_image.h>
+
+namespace toolkit {
+namespace {
+
+// Larger than any skin bitmap by far; bounds the memory a corrupt header can ask for.
+constexpr std::int64_t kMaxSide = 16384;
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kInfoHeader = 40;    // BITMAPINFOHEADER
+constexpr std::uint32_t kV4Header = 108;     // BITMAPV4HEADER
+constexpr std::uint32_t kV5Header = 124;     // BITMAPV5HEADER
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiBitfields = 3;
+
+std::uint32_t Read16(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8);
+}
+std::uint32_t Read32(std::span<const std::uint8_t> b, std::size_t at) {
+  return Read16(b, at) | (Read16(b, at + 2) << 16);
+}
+
+[[noreturn]] void Malformed(const std::string& why) { throw Error("malformed bitmap: " + why); }
+
+// Accepts the Windows BMP layouts stb decodes faithfully: the 40-byte header (with colour
+// masks after it for BI_BITFIELDS) and the version 4 and 5 headers; 1, 4 or 8 bits with a
+// colour table, or 16, 24 or 32 bits; uncompressed or BI_BITFIELDS. Everything the pixel
+// data needs must lie inside `b`, and every palette index must name a colour of the table.
+void CheckBmp(std::span<const std::uint8_t> b) {
+  if (b.size() < kFileHeaderSize + kInfoHeader) Malformed("too short");
+  if (b[0] != 'B' || b[1] != 'M') Malformed("not a BMP");
+  if (b.size() > std::size_t(INT_MAX)) Malformed("too large");
+  const std::uint32_t offset = Read32(b, 10);
+  const std::uint32_t header = Read32(b, 14);
+  if (header != kInfoHeader && header != kV4Header && header != kV5Header) Malformed("unsupported header");
+  if (b.size() < kFileHeaderSize + header) Malformed("truncated header");
+
+  const auto width = std::int64_t(std::int32_t(Read32(b, 18)));
+  const auto signed_height = std::int64_t(std::int32_t(Read32(b, 22)));
+  const std::int64_t height = signed_height < 0 ? -signed_height : signed_height;
+  if (width <= 0 || height == 0) Malformed("empty");
+  if (width > kMaxSide || height > kMaxSide) Malformed("too large");
+  if (Read16(b, 26) != 1) Malformed("planes");
+  const std::uint32_t bits = Read16(b, 28);
+  const std::uint32_t compression = Read32(b, 30);
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) Malformed("bit depth");
+  if (compression != kBiRgb && !(compression == kBiBitfields && (bits == 16 || bits == 32))) {
+    Malformed("unsupported compression");
+  }
+
+  std::uint64_t table = kFileHeaderSize + header;  // where the colour table (or masks) start
+  if (header == kInfoHeader && compression == kBiBitfields) table += 12;
+  std::uint64_t palette = 0;
+  if (bits <= 8) {
+    if (offset < table + 4) Malformed("no colour table");
+    palette = (offset - table) / 4;
+    if (palette > 256) Malformed("colour table too large");
+  } else if (offset != table) {
+    Malformed("pixel data not after the header");
+  }
+
+  const std::uint64_t stride = ((std::uint64_t(width) * bits + 31) / 32) * 4;
+  if (std::uint64_t(offset) + stride * std::uint64_t(height) > b.size()) Malformed("truncated pixel data");
+
+  if (bits <= 8) {
+    const std::uint32_t per_byte = 8 / bits;
+    const std::uint32_t field = (1u << bits) - 1;
+    for (std::int64_t y = 0; y < height; ++y) {
+      const std::size_t row = std::size_t(offset + std::uint64_t(y) * stride);
+      for (std::int64_t x = 0; x < width; ++x) {
+        const std::uint8_t byte = b[row + std::size_t(x) / per_byte];
+        const std::uint32_t shift = 8 - bits * (std::uint32_t(x) % per_byte + 1);
+        if (((byte >> shift) & field) >= palette) Malformed("colour index beyond the table");
+      }
+    }
+  }
+}
+
+struct StbFree {
+  void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+
+}  // namespace
+
+Picture LoadPictureFromMemory(std::span<const std::uint8_t> bytes) {
+  CheckBmp(bytes);
+  int width = 0, height = 0, channels = 0;
+  const std::unique_ptr<stbi_uc, StbFree> rgba(
+      stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4));
+  if (!rgba) Malformed(stbi_failure_reason());
+
+  auto picture = std::make_shared<PictureData>();
+  picture->image = Bitmap(width, height);
+  const std::size_t count = std::size_t(width) * std::size_t(height);
+  bool translucent = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const stbi_uc* p = rgba.get() + 4 * i;
+    picture->image.pixels[i] = PixelFromRGB(p[0], p[1], p[2]);
+    translucent = translucent || p[3] < 255;
+  }
+  // Only pictures with transparency carry a mask, and it is all-or-nothing per pixel, as an
+  // icon's 1-bit mask is.
+  if (translucent) {
+    picture->mask.resize(count);
+    for (std::size_t i = 0; i < count; ++i) picture->mask[i] = rgba.get()[4 * i + 3] < 128 ? 0 : 255;
+  }
+  return picture;
+}
+
+Picture LoadResPicture(int id) {
+  const std::span<const std::uint8_t> bytes = resources::Find(id);
+  if (bytes.empty()) throw Error("no bitmap resource " + std::to_string(id));
+  return LoadPictureFromMemory(bytes);
+}
+
+double PictureWidthTwips(const Picture& p) { return p ? PixelsToTwipsX(p->image.width) : 0.0; }
+double PictureHeightTwips(const Picture& p) { return p ? PixelsToTwipsY(p->image.height) : 0.0; }
+
+}  // namespace toolkit

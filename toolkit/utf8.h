@@ -1,0 +1,12 @@
+#pragma once
+// Captions are UTF-8; where a routine counts characters it counts code points.
+#include <string>
+#include <string_view>
+
+namespace toolkit {
+
+// Decodes UTF-8; a malformed or truncated sequence becomes U+FFFD, never read past the end.
+std::u32string Utf8ToUtf32(std::string_view text);
+std::string Utf32ToUtf8(std::u32string_view text);
+
+}  // namespace toolkit
