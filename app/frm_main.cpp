@@ -35,9 +35,12 @@ frmMain::frmMain(platform::SystemServices& system) : system_(system) {
   SetClientSize(5715, 4455);
   SetIcon(toolkit::LoadPictureFromMemory(resources::Find(resources::kIcon)));
   CreateControls();
+  // Both timers count from Load: a tick before it would find no sampler and no maxima.
   tmrCupUsage.SetInterval(1000);
+  tmrCupUsage.SetEnabled(false);
   tmrCupUsage.Tick.Connect([this] { tmrCupUsage_Timer(); });
   tim.SetInterval(10000);
+  tim.SetEnabled(false);
   tim.Tick.Connect([this] { tim_Timer(); });
 }
 
@@ -100,6 +103,8 @@ void frmMain::CreateControls() {
 }
 
 void frmMain::Form_Load() {
+  tmrCupUsage.SetEnabled(true);
+  tim.SetEnabled(true);
   m_Cpu = std::make_unique<clsCpuUsage>(system_);
   m_Released = false;
   system_.GlobalMemoryStatus(&m_Mem);

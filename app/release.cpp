@@ -39,6 +39,8 @@ void frmMain::ReleaseMemory() {
     Blocks[std::size_t(i - 1)].reset();
     pb(4).SetValue(std::int32_t(2 * count - made + i));
   }
+  // Not even the first block could be had: the loop above wrote nothing, yet the run is over.
+  if (made == 0 && count > 0) pb(4).SetValue(std::int32_t(2 * count));
 
   m_Released = true;
   for (int i = 0; i < 10; ++i) toolkit::DoEvents();

@@ -99,12 +99,11 @@ std::int32_t clsCpuUsage::GetCPUUsage() {
   const Counter system = CounterAt<Counter>(records.time_of_day, kCurrentTimeOffset);
   const unsigned processors = records.basic[kNumberOfProcessorsOffset];
 
-  result = Load(LiToCur(idle), LiToCur(m_OldIdle), LiToCur(system), LiToCur(m_OldSystem),
-                processors)
-               .value_or(-1);
+  result =
+      Load(LiToCur(idle), LiToCur(m_OldIdle), LiToCur(system), LiToCur(m_OldSystem), processors)
+          .value_or(-1);
 
   m_OldIdle = idle;
   m_OldSystem = system;
   return result;
 }
-

@@ -33,4 +33,3 @@ class clsCpuUsage {
   Counter m_OldIdle{};
   Counter m_OldSystem{};
 };
-

@@ -61,4 +61,3 @@ class CURRENCY {
   constexpr explicit CURRENCY(std::int64_t raw) : raw_(raw) {}
   std::int64_t raw_ = 0;
 };
-

@@ -97,13 +97,13 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
   argv.push_back(nullptr);
 
   pid_t child = 0;
-  const int error =
-      ::posix_spawnp(&child, program.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+  const int error = ::posix_spawnp(&child, program.c_str(), setup.actions(), setup.attributes(),
+                                   argv.data(), environ);
   if (error != 0) return error;
   try {
     std::thread(Reap, child).detach();
   } catch (const std::system_error&) {
-    // No thread to be had: the child still runs, and is reaped when we exit.
+    // No thread to be had: the child still runs, and init reaps it once we have exited.
   }
   return 0;
 }

@@ -12,7 +12,8 @@ namespace platform {
 LinuxServices::LinuxServices(std::string proc_root, std::string cgroup_root,
                              procfs::MemoryRoomSource room)
     : proc_root_(std::move(proc_root)),
-      committer_(room ? std::move(room) : procfs::ProcMemoryRoom(proc_root_, std::move(cgroup_root))) {}
+      committer_(room ? std::move(room)
+                      : procfs::ProcMemoryRoom(proc_root_, std::move(cgroup_root))) {}
 
 void LinuxServices::GlobalMemoryStatus(MEMORYSTATUS* status) {
   if (status != nullptr) procfs::FillMemoryStatus(proc_root_, status);

@@ -52,19 +52,22 @@ void FillMemoryStatus(const std::string& proc_root, MEMORYSTATUS* status) {
     const Meminfo& info = *meminfo;
     status->dwTotalPhys = info.mem_total.value_or(0);
     status->dwAvailPhys = info.mem_available.value_or(0);
-    // The page file is what can be committed: physical memory plus swap.
+    // The page file is what can be committed: physical memory plus swap, as free's Mem and
+    // Swap rows add up (its total and available columns, and the swap row's total and free).
     status->dwTotalPageFile = SumOrZero(info.mem_total, info.swap_total);
     status->dwAvailPageFile = SumOrZero(info.mem_available, info.swap_free);
     if (info.mem_total && info.mem_available && *info.mem_total > 0) {
       const std::uint64_t total = *info.mem_total;
       const std::uint64_t used = total - std::min(total, *info.mem_available);
-      // In double: used * 100 could wrap for absurd totals; the percent needs no more
-      // precision than a double has.
+      // The share of physical memory in use, (MemTotal - MemAvailable) / MemTotal, as the
+      // classic figure is total less available physical. In double: used * 100 could wrap
+      // for absurd totals, and a percent needs no more precision than a double has.
       status->dwMemoryLoad =
           static_cast<DWORD>(100.0 * static_cast<double>(used) / static_cast<double>(total));
     }
   }
 
+  // Virtual: the address space less what this process has mapped (VmSize).
   status->dwTotalVirtual = ProcessAddressSpace();
   const auto mapped = ReadVmSize(proc_root);
   if (mapped) {

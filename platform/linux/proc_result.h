@@ -8,11 +8,11 @@
 namespace platform::procfs {
 
 enum class ProcError {
-  kMissingFile,   // the file could not be opened or read
-  kTruncated,     // a line ends before its value, or the file ends in the middle of a line
-  kAbsentField,   // the file has no line for the field
-  kNotANumber,    // the value is not an unsigned decimal (with a known unit)
-  kOverflow,      // the value, or the value in bytes, does not fit 64 bits
+  kMissingFile,  // the file could not be opened or read
+  kTruncated,    // a line ends before its value, or the file ends in the middle of a line
+  kAbsentField,  // the file has no line for the field
+  kNotANumber,   // the value is not an unsigned decimal (with a known unit)
+  kOverflow,     // the value, or the value in bytes, does not fit 64 bits
 };
 
 template <typename T>
@@ -40,11 +40,16 @@ class ProcResult {
 
 inline std::string_view ProcErrorName(ProcError error) {
   switch (error) {
-    case ProcError::kMissingFile: return "missing file";
-    case ProcError::kTruncated: return "truncated line";
-    case ProcError::kAbsentField: return "absent field";
-    case ProcError::kNotANumber: return "not a number";
-    case ProcError::kOverflow: return "overflow";
+    case ProcError::kMissingFile:
+      return "missing file";
+    case ProcError::kTruncated:
+      return "truncated line";
+    case ProcError::kAbsentField:
+      return "absent field";
+    case ProcError::kNotANumber:
+      return "not a number";
+    case ProcError::kOverflow:
+      return "overflow";
   }
   return "unknown";
 }

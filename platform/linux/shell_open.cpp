@@ -13,14 +13,19 @@ constexpr const char* kOpener = "xdg-open";
 
 std::intptr_t ResultOf(int spawn_error) {
   switch (spawn_error) {
-    case 0: return kShellExecuteSuccess;
+    case 0:
+      return kShellExecuteSuccess;
     case ENOENT:
-    case ENOTDIR: return SE_ERR_FNF;
+    case ENOTDIR:
+      return SE_ERR_FNF;
     case EACCES:
-    case EPERM: return SE_ERR_ACCESSDENIED;
+    case EPERM:
+      return SE_ERR_ACCESSDENIED;
     case ENOMEM:
-    case EAGAIN: return SE_ERR_OOM;
-    default: return SE_ERR_NOASSOC;
+    case EAGAIN:
+      return SE_ERR_OOM;
+    default:
+      return SE_ERR_NOASSOC;
   }
 }
 

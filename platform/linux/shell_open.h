@@ -9,10 +9,10 @@
 namespace platform::procfs {
 
 // The classic call's error results (all 32 or below; success is above 32).
-inline constexpr std::intptr_t SE_ERR_FNF = 2;            // no opener to be found
+inline constexpr std::intptr_t SE_ERR_FNF = 2;  // no opener to be found
 inline constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
 inline constexpr std::intptr_t SE_ERR_OOM = 8;
-inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;       // nothing to open it with
+inline constexpr std::intptr_t SE_ERR_NOASSOC = 31;  // nothing to open it with
 inline constexpr std::intptr_t kShellExecuteSuccess = 42;
 
 // A target that may be handed to an opener: not empty, no NUL (it could not pass whole as

@@ -15,9 +15,9 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 // Transparent huge pages are 2 MiB on the machines that have them (x86-64, arm64 with 4 KiB
 // pages). A block aligned to them and marked MADV_HUGEPAGE is faulted in 2 MiB at a time
-// instead of 4 KiB, which made committing, writing and freeing release-sized blocks about
-// three times as fast; where the kernel has no huge pages to give, it falls back to small
-// ones by itself.
+// instead of 4 KiB: committing, writing and freeing release-sized blocks measured 1.5 to 3
+// times as fast that way. Where the kernel has no huge pages to give, it falls back to
+// small ones by itself.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t PageSize() {

@@ -30,12 +30,13 @@ MemoryRoomSource ProcMemoryRoom(std::string proc_root, std::string cgroup_root);
 
 // The memory the release must leave to everything else on the machine:
 //   max(256 MiB, 10 % of MemTotal).
-// 256 MiB is the most the kernel itself ever keeps free for its own allocations
-// (min_free_kbytes is capped at 256 MiB, mm/page_alloc.c), so below it the machine is
-// already short for the kernel's needs on any size of system. 10 % because MemAvailable is
-// an estimate that counts page cache still to be reclaimed, and because user-space
-// out-of-memory daemons commonly start killing programs when available memory falls under
-// 10 %: stopping short of that keeps the release from ever being the reason a program dies.
+// MemAvailable is an estimate: it counts page cache and slab the kernel has yet to reclaim,
+// and the release takes memory faster than reclaim gives it back. A tenth of memory stays
+// clear of that error and of the 10 % of available memory at which user-space
+// out-of-memory daemons commonly start killing programs, so the release is never the
+// reason one dies. 256 MiB is the floor for small machines: the most the kernel ever sets
+// aside for itself (min_free_kbytes is capped at 256 MiB, mm/page_alloc.c), as working
+// room for reclaim so that the desktop stays responsive while the release runs.
 std::uint64_t SafetyReserve(std::uint64_t total_phys);
 
 // The same margin inside a memory-limited cgroup: 10 % of its limit. The group's usage
@@ -85,8 +86,8 @@ class SpaceBlockCommitter {
   MemoryRoomSource room_;
   bool have_reading_ = false;
   std::chrono::steady_clock::time_point read_at_{};
-  std::uint64_t headroom_ = 0;          // at the last reading
-  std::uint64_t committed_since_ = 0;   // bytes committed since it
+  std::uint64_t headroom_ = 0;         // at the last reading
+  std::uint64_t committed_since_ = 0;  // bytes committed since it
 };
 
 }  // namespace platform::procfs

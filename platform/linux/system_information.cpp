@@ -87,10 +87,17 @@ NTSTATUS QuerySystemInformation(const std::string& proc_root, int info_class, vo
                                 std::uint32_t length, std::uint32_t* return_length) {
   std::uint32_t expected = 0;
   switch (info_class) {
-    case SystemBasicInformation: expected = kBasicInformationLength; break;
-    case SystemPerformanceInformation: expected = kPerformanceInformationLength; break;
-    case SystemTimeOfDayInformation: expected = kTimeOfDayInformationLength; break;
-    default: return STATUS_INVALID_INFO_CLASS;
+    case SystemBasicInformation:
+      expected = kBasicInformationLength;
+      break;
+    case SystemPerformanceInformation:
+      expected = kPerformanceInformationLength;
+      break;
+    case SystemTimeOfDayInformation:
+      expected = kTimeOfDayInformationLength;
+      break;
+    default:
+      return STATUS_INVALID_INFO_CLASS;
   }
   if (return_length != nullptr) *return_length = expected;
   if (length != expected) return STATUS_INFO_LENGTH_MISMATCH;
@@ -98,9 +105,12 @@ NTSTATUS QuerySystemInformation(const std::string& proc_root, int info_class, vo
 
   std::memset(buffer, 0, length);
   switch (info_class) {
-    case SystemBasicInformation: return FillBasic(proc_root, buffer);
-    case SystemPerformanceInformation: return FillPerformance(proc_root, buffer);
-    default: return FillTimeOfDay(buffer);
+    case SystemBasicInformation:
+      return FillBasic(proc_root, buffer);
+    case SystemPerformanceInformation:
+      return FillPerformance(proc_root, buffer);
+    default:
+      return FillTimeOfDay(buffer);
   }
 }
 

@@ -62,7 +62,7 @@ struct BrowserRecord {
   std::vector<std::string> calls;  // "SetVisible(true)", "Navigate(<url>)", in order
   std::optional<bool> visible;     // the last value set
   std::vector<std::string> navigations;
-  bool alive = true;               // false once the program has released it
+  bool alive = true;  // false once the program has released it
 };
 
 class FakeServices : public platform::SystemServices {
@@ -85,7 +85,26 @@ class FakeServices : public platform::SystemServices {
   std::map<int, std::function<NtAnswer()>> nt_function;
   std::vector<int> nt_calls;  // the classes asked for, in order
 
-  void QueueNt(int info_class, NtAnswer answer) { nt_queue[info_class].push_back(std::move(answer)); }
+  void QueueNt(int info_class, NtAnswer answer) {
+    nt_queue[info_class].push_back(std::move(answer));
+  }
+
+  // Answers every query from now on as a machine with `processors` processors that is
+  // `percent` % busy: each time-of-day query is one second after the last, each performance
+  // query adds that second's idle time of all processors. clsCpuUsage then reads `percent`.
+  void SetSteadyLoad(std::uint8_t processors, int percent) {
+    auto time = std::make_shared<std::int64_t>(0);
+    auto idle = std::make_shared<std::int64_t>(0);
+    nt_function[platform::SystemBasicInformation] = [processors] {
+      return NtAnswer::Basic(processors);
+    };
+    nt_function[platform::SystemTimeOfDayInformation] = [time] {
+      return NtAnswer::TimeOfDay(*time += 10'000'000);
+    };
+    nt_function[platform::SystemPerformanceInformation] = [idle, processors, percent] {
+      return NtAnswer::Performance(*idle += std::int64_t{processors} * (100 - percent) * 100'000);
+    };
+  }
 
   platform::NTSTATUS NtQuerySystemInformation(int info_class, void* buffer, std::uint32_t length,
                                               std::uint32_t* return_length) override {

@@ -1,13 +1,14 @@
 // clsCpuUsage against scripted system records, and the CURRENCY arithmetic it rounds in.
+#include "sampler/cpu_usage.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "sampler/cpu_usage.h"
 #include "sampler/currency.h"
 #include "tests/support/fake_services.h"
 
@@ -122,6 +123,17 @@ INSTANTIATE_TEST_SUITE_P(EachQuery, CpuUsageFailure,
                            return "Class" + std::to_string(param.param);
                          });
 
+TEST(CpuUsage, SteadyLoadOfTheFakeReadsBackAsScripted) {
+  for (const int percent : {0, 1, 37, 50, 99, 100}) {
+    SCOPED_TRACE(percent);
+    FakeServices services;
+    services.SetSteadyLoad(4, percent);
+    clsCpuUsage sampler(services);
+    EXPECT_EQ(sampler.GetCPUUsage(), percent);
+    EXPECT_EQ(sampler.GetCPUUsage(), percent);
+  }
+}
+
 TEST(CpuUsage, FailedConstructionMeasuresFromZero) {
   // Either query failing leaves both counters 0. When only the second fails, the first's
   // time must not be kept either, or the first measurement would mix a real base with a
@@ -168,13 +180,13 @@ TEST(Currency, FromDoubleRoundsToFourDecimalsTiesToEven) {
       {0.505004, 5'050},
       {25.5, 255'000},
       {-0.5, -5'000},
-      {0.00005, 0},    // x 10,000 = 0.5 exactly: to the even 0
-      {0.00025, 2},    // 2.5 -> 2
-      {0.00035, 4},    // 3.5 -> 4
+      {0.00005, 0},      // x 10,000 = 0.5 exactly: to the even 0
+      {0.00025, 2},      // 2.5 -> 2
+      {0.00035, 4},      // 3.5 -> 4
       {0.12345, 1'234},  // 1234.5 -> 1234, where rounding half up would give 1235
       {-0.00005, 0},
       {-0.00025, -2},
-      {0.00015, 1},    // 1.4999999999999998 after the multiplication
+      {0.00015, 1},  // 1.4999999999999998 after the multiplication
       {-922'337'203'685'477.5808, std::numeric_limits<std::int64_t>::min()},
   };
   for (const auto& c : cases) {
@@ -186,9 +198,9 @@ TEST(Currency, FromDoubleRoundsToFourDecimalsTiesToEven) {
 }
 
 TEST(Currency, FromDoubleRefusesWhatItCannotHold) {
-  for (const double value : {922'337'203'685'477.5807, 1e300, -1e300,
-                             std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(), std::nan("")}) {
+  for (const double value :
+       {922'337'203'685'477.5807, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), std::nan("")}) {
     SCOPED_TRACE(value);
     EXPECT_FALSE(CURRENCY::FromDouble(value).has_value());
   }
@@ -199,7 +211,13 @@ TEST(Currency, IntegerPartIsTowardMinusInfinity) {
     std::int64_t raw;
     std::int64_t integer;
   } cases[] = {
-      {255'000, 25}, {39'999, 3}, {0, 0}, {-1, -1}, {-5'000, -1}, {-10'000, -1}, {-10'001, -2},
+      {255'000, 25},
+      {39'999, 3},
+      {0, 0},
+      {-1, -1},
+      {-5'000, -1},
+      {-10'000, -1},
+      {-10'001, -2},
       {std::numeric_limits<std::int64_t>::min(), -922'337'203'685'478},
       {std::numeric_limits<std::int64_t>::max(), 922'337'203'685'477},
   };

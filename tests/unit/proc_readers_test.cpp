@@ -1,11 +1,11 @@
 // The /proc readers on fixture files: every figure is either right or a clear error, never
 // a wrapped or partial number.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/linux/cgroup_memory.h"
 #include "platform/linux/meminfo.h"
@@ -16,7 +16,9 @@
 namespace platform::procfs {
 namespace {
 
-std::string Root(const std::string& name) { return std::string(ORVANE_TEST_DATA_DIR) + "/proc/" + name; }
+std::string Root(const std::string& name) {
+  return std::string(ORVANE_TEST_DATA_DIR) + "/proc/" + name;
+}
 
 // "12345" for a value, the error's name otherwise: one string to compare in a table.
 template <typename T>
@@ -65,7 +67,8 @@ TEST(Meminfo, MissingFileIsAnError) {
 
 std::string DescribeCpu(const ProcResult<CpuTimes>& times) {
   if (!times) return std::string(ProcErrorName(times.error()));
-  return "idle " + std::to_string(times->idle_ticks) + " iowait " + std::to_string(times->iowait_ticks);
+  return "idle " + std::to_string(times->idle_ticks) + " iowait " +
+         std::to_string(times->iowait_ticks);
 }
 
 TEST(ProcStat, ReadsTheTotalLine) {
@@ -75,10 +78,10 @@ TEST(ProcStat, ReadsTheTotalLine) {
   } cases[] = {
       {"good", "idle 16250 iowait 520"},
       {"huge_ticks", "idle 92233720368547758 iowait 520"},
-      {"truncated", "truncated line"},     // "cpu  4705 150 1120": no idle column
-      {"no_available", "absent field"},    // no "cpu" line first
-      {"not_a_number", "not a number"},    // "idle" where the number should be
-      {"huge", "overflow"},                // an idle count beyond 64 bits
+      {"truncated", "truncated line"},   // "cpu  4705 150 1120": no idle column
+      {"no_available", "absent field"},  // no "cpu" line first
+      {"not_a_number", "not a number"},  // "idle" where the number should be
+      {"huge", "overflow"},              // an idle count beyond 64 bits
       {"no_such_root", "missing file"},
   };
   for (const auto& c : cases) {
@@ -112,7 +115,7 @@ TEST(ProcSelfStatus, ReadsVmSize) {
     std::string expected;
   } cases[] = {
       {"good", std::to_string(123456 * kKiB)},
-      {"truncated", "truncated line"},   // the file ends inside "VmSize:  1234"
+      {"truncated", "truncated line"},  // the file ends inside "VmSize:  1234"
       {"no_available", "absent field"},
       {"not_a_number", "not a number"},  // "0x1E240 kB"
       {"huge", "overflow"},              // 2^54 kB
@@ -152,7 +155,7 @@ TEST(ProcText, KilobyteValuesBecomeBytesWithoutWrapping) {
     const char* expected;
   } cases[] = {
       {"   1 kB", "1024"},
-      {"\t 7", "7"},                                   // unitless counts stay counts
+      {"\t 7", "7"},                                     // unitless counts stay counts
       {"18014398509481983 kB", "18446744073709550592"},  // (2^54 - 1) KiB just fits
       {"18014398509481984 kB", "overflow"},
       {"5 MB", "not a number"},

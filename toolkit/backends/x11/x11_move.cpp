@@ -12,8 +12,8 @@
 namespace toolkit {
 namespace {
 
-constexpr long kMoveResizeMove = 8;        // _NET_WM_MOVERESIZE direction: move
-constexpr long kSourceApplication = 1;     // the request comes from a normal application
+constexpr long kMoveResizeMove = 8;  // _NET_WM_MOVERESIZE direction: move
+constexpr long kSourceApplication = 1;  // the request comes from a normal application
 
 unsigned XButtonOf(int button) {
   switch (button) {

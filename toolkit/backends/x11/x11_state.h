@@ -59,7 +59,7 @@ struct X11State {
   int depth = 0;
   Colormap colormap = 0;
   bool own_colormap = false;
-  bool has_shm = false;    // cleared for good when the server cannot attach our segment
+  bool has_shm = false;  // cleared for good when the server cannot attach our segment
   bool has_shape = false;
   bool has_input_shape = false;  // Shape 1.1
   X11Atoms atoms{};
