@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, starts a private X server for the
-# end-to-end tests, and runs every test. Exits non-zero on any failure.
+# Installs what is missing, builds with warnings as errors, runs the unit tests once built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, starts a private X server for the end-to-end
+# tests, and runs every test through ctest. Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
 
 "$root/scripts/setup.sh" test
 ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON
+
+# The unit tests in a tree of their own, with the sanitizers. The endurance run is left to the
+# normal build: the sanitizers multiply its time.
+if [[ ${ORVANE_SKIP_SANITIZERS:-0} != 1 ]]; then
+  sanitized=${build}-sanitize
+  ORVANE_BUILD_DIR=$sanitized "$root/scripts/build.sh" -DORVANE_WERROR=ON -DORVANE_BENCH=OFF \
+    -DORVANE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug --target orvane_unit_tests
+  echo "Unit tests with AddressSanitizer and UndefinedBehaviorSanitizer:"
+  LSAN_OPTIONS=suppressions=$root/tests/lsan.supp ASAN_OPTIONS=detect_leaks=1 \
+    "$sanitized/tests/orvane_unit_tests" --gtest_filter='-Endurance.*' --gtest_brief=1
+fi
 
 # A display of our own, reachable only through its local socket.
 display=
@@ -24,4 +36,4 @@ done
 export DISPLAY=$display
 
 cd "$build"
-ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"

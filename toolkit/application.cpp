@@ -8,6 +8,7 @@
 namespace toolkit {
 namespace {
 Application* g_current = nullptr;
+volatile std::sig_atomic_t g_end_requested = 0;
 // DoEvents keeps going while handlers produce more work, but not forever.
 constexpr int kMaxRounds = 32;
 constexpr int kMaxInputPerRound = 4096;
@@ -38,8 +39,11 @@ Form* Application::FormOfHandle(HWND h) const {
   return nullptr;
 }
 
+void Application::RequestEnd() noexcept { g_end_requested = 1; }
+
 void Application::DoEvents() {
   if (ended_) return;
+  if (g_end_requested) End();
   for (int round = 0; round < kMaxRounds; ++round) {
     bool busy = DispatchInput();
     busy |= PaintAll();
@@ -65,7 +69,7 @@ bool Application::DispatchInput() {
       case Kind::Expose:
         f->Invalidate(ev.area);
         for (auto& c : f->controls_)
-          if (auto* uc = dynamic_cast<UserControl*>(c.get()))
+          if (auto* uc = c->AsUserControl())
             uc->Invalidate(ev.area.Offset(-uc->PixelBounds().x, -uc->PixelBounds().y));
         break;
       case Kind::KeyDown:

@@ -3,6 +3,7 @@
 // what is pending (handlers it runs may call DoEvents again) and returns. End stops the
 // program at once by throwing EndProgram, which only Run catches, so every frame on the stack
 // unwinds and frees what it held.
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,9 @@ class Application {
   int Run(Form& main);
   [[noreturn]] void End();
   bool Ended() const { return ended_; }
+  // Asks the running program to end as End does, at the next turn of the loop. Safe to call
+  // from a signal handler (termination requests).
+  static void RequestEnd() noexcept;
 
   // Window services.
   Point CursorPos();

@@ -8,6 +8,7 @@
 namespace toolkit {
 
 class Form;
+class UserControl;
 
 class Control {
  public:
@@ -31,6 +32,8 @@ class Control {
 
   // The control's box on its form, in pixels.
   PixelRect PixelBounds() const;
+  // The owner-drawn control this is, or null; cheaper than a cast in the paint loop.
+  virtual UserControl* AsUserControl() { return nullptr; }
 
  protected:
   Control() = default;

@@ -120,7 +120,7 @@ void Form::Invalidate(const PixelRect& area) { dirty_ = dirty_.Union(area.Inters
 void Form::InvalidateAll() {
   dirty_ = Pixels().Bounds();
   for (auto& c : controls_)
-    if (auto* uc = dynamic_cast<UserControl*>(c.get())) uc->Invalidate(uc->Pixels().Bounds());
+    if (auto* uc = c->AsUserControl()) uc->Invalidate(uc->Pixels().Bounds());
 }
 
 void Form::SetRegion(Region r, bool redraw) {
@@ -149,7 +149,7 @@ void Form::FinishUserControl(UserControl& uc, const PropertyBag* bag, ObjectEven
   if (uc.CanGetFocus() && uc.tab_index_ < 0) {
     int next = 0;
     for (auto& c : controls_)
-      if (auto* other = dynamic_cast<UserControl*>(c.get()); other && other != &uc)
+      if (auto* other = c->AsUserControl(); other && other != &uc)
         next = std::max(next, other->tab_index_ + 1);
     uc.tab_index_ = next;
   }
@@ -167,7 +167,7 @@ void Form::BackColorChanged() { InvalidateAll(); }
 bool Form::PaintPending() const {
   if (!dirty_.Empty()) return true;
   for (auto& c : controls_)
-    if (auto* uc = dynamic_cast<UserControl*>(c.get()); uc && !uc->dirty_.Empty()) return true;
+    if (auto* uc = c->AsUserControl(); uc && !uc->dirty_.Empty()) return true;
   return false;
 }
 
@@ -194,7 +194,7 @@ void Form::PaintPass() {
     }
   }
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    auto* uc = dynamic_cast<UserControl*>(controls_[i].get());
+    auto* uc = controls_[i]->AsUserControl();
     if (!uc || uc->kind_ != UserControl::Kind::Windowed || uc->dirty_.Empty() || !uc->Visible()) continue;
     const PixelRect area = uc->dirty_;
     uc->dirty_ = {};
@@ -228,8 +228,11 @@ void Form::Compose(const PixelRect& want) {
     for (int y = area.y; y < area.Bottom(); ++y) {
       int begin, end;
       region_->RowSpan(y, begin, end);
-      for (int x = area.x; x < area.Right(); ++x)
-        if (x < begin || x >= end) frame_.At(x, y) = 0;
+      Pixel* row = frame_.Row(y);
+      if (begin >= end) begin = end = area.Right();
+      // Only the ends of a row lie outside a round rectangle.
+      std::fill(row + area.x, row + std::clamp(begin, area.x, area.Right()), Pixel{0});
+      std::fill(row + std::clamp(end, area.x, area.Right()), row + area.Right(), Pixel{0});
     }
   }
 }
@@ -282,7 +285,7 @@ void Form::DispatchPointer(const BackendEvent& ev) {
     case Kind::ButtonDown: {
       if (buttons_held_ == 0) capture_ = HitTest(p);
       buttons_held_ |= ev.button;
-      if (auto* uc = dynamic_cast<UserControl*>(capture_); uc && uc->CanGetFocus()) MoveFocus(uc);
+      if (auto* uc = capture_ ? capture_->AsUserControl() : nullptr; uc && uc->CanGetFocus()) MoveFocus(uc);
       deliver(capture_, &Form::Form_MouseDown, &Control::HandleMouseDown, ev.button);
       break;
     }
@@ -308,7 +311,7 @@ void Form::DispatchKey(const BackendEvent& ev) {
   if (!(ev.modifiers & kAlt) || ev.key == 0 || ev.key > 0x7F) return;
   const char pressed = char(std::tolower(int(ev.key)));
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    auto* uc = dynamic_cast<UserControl*>(controls_[i].get());
+    auto* uc = controls_[i]->AsUserControl();
     if (!uc || !uc->Visible()) continue;
     for (char k : uc->AccessKeys()) {
       if (char(std::tolower(static_cast<unsigned char>(k))) != pressed) continue;
@@ -330,7 +333,7 @@ void Form::MoveFocus(UserControl* to) {
 void Form::FocusNext() {
   std::vector<UserControl*> order;
   for (auto& c : controls_)
-    if (auto* uc = dynamic_cast<UserControl*>(c.get()); uc && uc->CanGetFocus() && uc->Visible()) order.push_back(uc);
+    if (auto* uc = c->AsUserControl(); uc && uc->CanGetFocus() && uc->Visible()) order.push_back(uc);
   if (order.empty()) return;
   std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->TabIndex() < b->TabIndex(); });
   auto it = std::find(order.begin(), order.end(), focus_);

@@ -26,6 +26,7 @@ class UserControl : public Control, public Surface {
   enum class Kind { Windowed, InvisibleAtRunTime };
   ~UserControl() override;
 
+  UserControl* AsUserControl() override { return this; }
   HWND hWnd() const { return hwnd_; }
   const AmbientProperties& Ambient() const { return ambient_; }
   const std::string& AccessKeys() const { return access_keys_; }

@@ -58,7 +58,8 @@ class HookedServices : public fakes::FakeServices {
 
   // The processor results of the coming samples, in order; kQueryFails makes that sample's
   // first query fail. After the last one, its value repeats. The machine has one processor
-  // and each sample lies one second after the one before.
+  // and each sample lies one second after the one before. Script before the window is built:
+  // a new script starts the machine's clocks afresh.
   static constexpr int kQueryFails = INT_MIN;
   void ScriptLoad(std::vector<int> results) {
     auto s = std::make_shared<LoadScript>();

@@ -1,5 +1,6 @@
 #include "toolkit/backends/headless/headless_backend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -51,8 +52,7 @@ void HeadlessBackend::SetShape(WindowId w, const Region& region) { windows_.at(w
 void HeadlessBackend::Present(WindowId w, const Bitmap& frame, const PixelRect& area) {
   auto& s = windows_.at(w);
   const PixelRect r = area.Intersect(s.pixels.Bounds()).Intersect(frame.Bounds());
-  for (int y = r.y; y < r.Bottom(); ++y)
-    for (int x = r.x; x < r.Right(); ++x) s.pixels.At(x, y) = frame.At(x, y);
+  for (int y = r.y; y < r.Bottom(); ++y) std::copy_n(frame.Row(y) + r.x, r.w, s.pixels.Row(y) + r.x);
   ++s.presents;
 }
 
