@@ -5,6 +5,7 @@
 
 #include "toolkit/application.h"
 #include "toolkit/label.h"
+#include "toolkit/picture_scale.h"
 #include "toolkit/units.h"
 
 namespace toolkit {
@@ -18,29 +19,6 @@ struct OnExit {
 };
 template <class F>
 OnExit(F) -> OnExit<F>;
-
-// The window icon's small size for title bars and task lists.
-Bitmap Reduce(const PictureData& p, int size, std::vector<std::uint8_t>& mask) {
-  Bitmap out(size, size);
-  mask.assign(std::size_t(size) * std::size_t(size), 0);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const int x0 = x * p.image.width / size, x1 = std::max(x0 + 1, (x + 1) * p.image.width / size);
-      const int y0 = y * p.image.height / size, y1 = std::max(y0 + 1, (y + 1) * p.image.height / size);
-      int r = 0, g = 0, b = 0, n = 0, total = 0;
-      for (int sy = y0; sy < y1; ++sy)
-        for (int sx = x0; sx < x1; ++sx) {
-          ++total;
-          if (p.HasMask() && !p.mask[std::size_t(sy) * std::size_t(p.image.width) + std::size_t(sx)]) continue;
-          const Pixel px = p.image.At(sx, sy);
-          r += PixelRed(px), g += PixelGreen(px), b += PixelBlue(px), ++n;
-        }
-      if (n * 2 < total || n == 0) continue;
-      out.At(x, y) = PixelFromRGB(r / n, g / n, b / n);
-      mask[std::size_t(y) * std::size_t(size) + std::size_t(x)] = 255;
-    }
-  return out;
-}
 
 }  // namespace
 
@@ -71,10 +49,10 @@ void Form::SetCaption(std::string c) {
 void Form::SetIcon(toolkit::Picture p) {
   icon_ = std::move(p);
   if (!window_ || !icon_) return;
-  std::vector<std::uint8_t> mask, small_mask;
-  Bitmap full = Reduce(*icon_, icon_->image.width, mask);
-  Bitmap small = Reduce(*icon_, 16, small_mask);
-  Application::Current().Backend().SetIcon(window_, full, mask, small, small_mask);
+  // The full size with its mask made explicit, and the small one for title bars and lists.
+  const PictureData full = ScalePicture(*icon_, icon_->image.width, icon_->image.height);
+  const PictureData small = ScalePicture(*icon_, 16, 16);
+  Application::Current().Backend().SetIcon(window_, full.image, full.mask, small.image, small.mask);
 }
 
 void Form::SetClientSize(double width_twips, double height_twips) {
