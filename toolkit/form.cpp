@@ -56,9 +56,10 @@ void Form::SetIcon(toolkit::Picture p) {
 }
 
 void Form::SetClientSize(double width_twips, double height_twips) {
-  width_ = width_twips;
-  height_ = height_twips;
-  ResizeSurface(TwipsToPixelsW(width_), TwipsToPixelsH(height_));
+  ResizeSurface(TwipsToPixelsW(width_twips), TwipsToPixelsH(height_twips));
+  // A window is whole pixels: its outer size is what the surface really has, like ScaleWidth.
+  width_ = PixelsToTwipsX(Pixels().width);
+  height_ = PixelsToTwipsY(Pixels().height);
   Pixels().Fill(Pixels().Bounds(), ToPixel(BackColor()));
   frame_ = Bitmap(Pixels().width, Pixels().height);
   InvalidateAll();
