@@ -62,6 +62,6 @@ void frmMain::TrimWorkingSet() {
   // Every error is ignored: the trim is a courtesy to the system, never a reason to stop.
   try {
     system_.SetProcessWorkingSetSize(system_.GetCurrentProcess(), platform::SIZE_T(-1), platform::SIZE_T(-1));
-  } catch (...) {
+  } catch (const std::exception&) {
   }
 }
