@@ -17,7 +17,6 @@
 namespace {
 
 using testing_support::MainWindow;
-using testing_support::MiB;
 
 constexpr toolkit::Colour kRed = 0xFF, kGrey = 0x404040, kBlue = 0xFF0000;
 

@@ -41,7 +41,7 @@ struct MeterLog {
 // The window as the program found it at each memory status read.
 struct Sight {
   bool progress_title, progress_meter, report;
-  toolkit::Pixel meter_corner;
+  toolkit::Pixel meter_corner;  // pb(4)'s top left pixel (48, 200) on screen
 };
 
 // The window on a machine with the given physical memory, watched at every status read.
@@ -116,6 +116,7 @@ TEST(MainWindowRelease, OneBlockPerMegabyteInUseLessThirtyTwo) {
 }
 
 TEST(MainWindowRelease, TheMeterRedrawsOnScreenWithEveryBlock) {
+  // Sampled at pb(4)'s pixel columns 20 and 170, in its fifth stripe; no event runs in between.
   Releaser t;
   frmMain& f = t.StartWith(1024 * MiB, 400 * MiB);
   std::vector<std::pair<toolkit::Pixel, toolkit::Pixel>> left_right;

@@ -310,6 +310,10 @@ TEST(MainWindowTick, ControlTable) {
   EXPECT_EQ(f.pb(4).Max(), 100);
   EXPECT_EQ(f.pb(4).Value(), 10);
 
+  // The first paint drew the frame, which set the background and made its close button.
+  EXPECT_TRUE(f.Vista1->Created());
+  EXPECT_EQ(f.BackColor(), toolkit::RGB(244, 244, 244));
+
   // cmd(1) is first in the tab order and holds the focus when the window opens.
   EXPECT_EQ(f.FocusedControl(), &f.cmd(1));
   EXPECT_LT(f.cmd(1).TabIndex(), f.cmd(0).TabIndex());
@@ -377,6 +381,29 @@ TEST(MainWindowTick, AnyButtonOnTheBareWindowDragsItAndNothingElseDoes) {
       EXPECT_EQ(end, start);
     EXPECT_EQ(w.system.block_requests, 0u);
     EXPECT_FALSE(w.h.app.Ended());
+  }
+}
+
+TEST(MainWindowTick, TheExitButtonAndTheCloseButtonEndTheProgram) {
+  struct Case {
+    const char* name;
+    std::function<void(MainWindow&)> act;
+  };
+  const Case cases[] = {
+      {"exit button", [](MainWindow& w) { w.QueueClick(MainWindow::Centre(w.form->cmd(0))); }},
+      {"Alt+X", [](MainWindow& w) { w.QueueAltKey('X'); }},
+      {"close button", [](MainWindow& w) { w.QueueClick({352, 9}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainWindow w;
+    w.Start();
+    c.act(w);
+    EXPECT_THROW(w.h.app.DoEvents(), toolkit::EndProgram);
+    EXPECT_TRUE(w.h.app.Ended());
+    const int reads = w.system.memory_status_calls;
+    w.h.Run(2000);
+    EXPECT_EQ(w.system.memory_status_calls, reads);
   }
 }
 
