@@ -72,7 +72,12 @@ class ChildProcess {
       }
       ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
-    if (options.pass_as_fd3 >= 0) ::posix_spawn_file_actions_adddup2(&actions, options.pass_as_fd3, 3);
+    // dup2 onto itself would keep the close-on-exec flag, so a descriptor that already is 3
+    // travels through a copy.
+    int fd3 = options.pass_as_fd3;
+    int copy = -1;
+    if (fd3 == 3) fd3 = copy = ::fcntl(3, F_DUPFD_CLOEXEC, 10);
+    if (fd3 >= 0) ::posix_spawn_file_actions_adddup2(&actions, fd3, 3);
 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -92,6 +97,7 @@ class ChildProcess {
     const int rc = program.empty()
                        ? ENOENT
                        : ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, args.data(), envp);
+    if (copy >= 0) ::close(copy);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (error != nullptr) *error = rc;

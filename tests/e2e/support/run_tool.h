@@ -23,8 +23,10 @@ struct ToolResult {
   bool Ok() const { return !timed_out && ExitedWith(status, 0); }
 };
 
+// `quiet` drops the tool's error output, for questions whose answer may well be "no such
+// window".
 inline ToolResult RunTool(const std::vector<std::string>& argv,
-                          const std::vector<std::string>& environment = {},
+                          const std::vector<std::string>& environment = {}, bool quiet = false,
                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   ToolResult result;
   int fds[2];
@@ -32,6 +34,7 @@ inline ToolResult RunTool(const std::vector<std::string>& argv,
   SpawnOptions options;
   options.environment = environment;
   options.stdout_fd = fds[1];
+  options.quiet = quiet;
   ChildProcess child = ChildProcess::Spawn(argv, options);
   ::close(fds[1]);
   if (!child.Started()) {

@@ -1,0 +1,63 @@
+#pragma once
+// What the kernel says of a process: its resident size, and the children it has not reaped.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// One "Name:\tvalue" field of /proc/<pid>/status, the value as written.
+inline std::optional<std::string> StatusField(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name + ":", 0) != 0) continue;
+    const auto start = line.find_first_not_of(" \t", name.size() + 1);
+    return start == std::string::npos ? std::string() : line.substr(start);
+  }
+  return std::nullopt;
+}
+
+// VmRSS in kilobytes; nothing once the process is gone.
+inline std::optional<long> ResidentKb(pid_t pid) {
+  const auto field = StatusField(pid, "VmRSS");
+  if (!field) return std::nullopt;
+  return std::stol(*field);
+}
+
+struct ChildInfo {
+  pid_t pid = 0;
+  char state = '?';
+  std::string name;
+};
+
+// Every process whose parent is `parent`, with its state letter (Z for a zombie).
+inline std::vector<ChildInfo> ChildrenOf(pid_t parent) {
+  std::vector<ChildInfo> children;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = pid_t(std::stol(name));
+    const auto ppid = StatusField(pid, "PPid");
+    if (!ppid || std::stol(*ppid) != parent) continue;
+    const auto state = StatusField(pid, "State");
+    const auto command = StatusField(pid, "Name");
+    children.push_back({pid, state && !state->empty() ? (*state)[0] : '?', command.value_or("")});
+  }
+  return children;
+}
+
+inline std::vector<ChildInfo> ZombieChildrenOf(pid_t parent) {
+  std::vector<ChildInfo> zombies;
+  for (const ChildInfo& c : ChildrenOf(parent)) {
+    if (c.state == 'Z') zombies.push_back(c);
+  }
+  return zombies;
+}
+
+}  // namespace e2e

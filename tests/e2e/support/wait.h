@@ -1,0 +1,22 @@
+#pragma once
+// Waiting on the real window: poll a condition until it holds or a generous time-out passes.
+// Never a blind sleep: a condition that holds early ends the wait at once.
+#include <chrono>
+#include <thread>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+template <class Condition>
+bool PollUntil(Condition condition, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds interval = 20ms) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(interval);
+  }
+}
+
+}  // namespace e2e

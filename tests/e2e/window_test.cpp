@@ -1,0 +1,127 @@
+// The real window on the X server: its size and place, the meters and text lines with the
+// system's own figures, and the once-a-second refresh.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "e2e/support/memory_ballast.h"
+#include "e2e/support/orvane_app.h"
+#include "e2e/support/snapshot_figures.h"
+
+namespace e2e {
+namespace {
+
+TEST(Window, IsCentredOnTheScreenAtItsDesignedSize) {
+  OrvaneApp app;
+  ASSERT_TRUE(app.Start());
+  const ToolResult screen = app.X().Run({"xdotool", "getdisplaygeometry"});
+  ASSERT_TRUE(screen.Ok());
+  int screen_width = 0, screen_height = 0;
+  std::istringstream(screen.out) >> screen_width >> screen_height;
+  const auto g = app.Position();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, layout::kWidth);
+  EXPECT_EQ(g->height, layout::kHeight);
+  // Centred: equal margins, to the pixel that an odd difference leaves over.
+  EXPECT_NEAR(g->x, (screen_width - layout::kWidth) / 2, 1);
+  EXPECT_NEAR(g->y, (screen_height - layout::kHeight) / 2, 1);
+}
+
+// Every meter: a grey frame round the outermost pixels, and inside it on every row the same
+// green fill from the left followed only by the light rest colour.
+void ExpectMeterShape(const Image& image, const Rect& meter, const std::string& name) {
+  SCOPED_TRACE(name);
+  for (int x = meter.x; x <= meter.Right(); ++x) {
+    ASSERT_EQ(image.At(x, meter.y), colours::kMeterFrame) << "top frame at column " << x;
+    ASSERT_EQ(image.At(x, meter.Bottom()), colours::kMeterFrame) << "bottom frame at column " << x;
+  }
+  for (int y = meter.y; y <= meter.Bottom(); ++y) {
+    ASSERT_EQ(image.At(meter.x, y), colours::kMeterFrame) << "left frame at row " << y;
+    ASSERT_EQ(image.At(meter.Right(), y), colours::kMeterFrame) << "right frame at row " << y;
+  }
+  const int end = FillEnd(image, meter);
+  ASSERT_GT(end, meter.x) << "the middle row is not a fill followed by the rest colour";
+  for (int y = meter.y + 1; y < meter.Bottom(); ++y) {
+    for (int x = meter.x + 1; x < meter.Right(); ++x) {
+      ASSERT_EQ(image.At(x, y), x < end ? colours::kMeterFill : colours::kMeterRest)
+          << "row " << y << " column " << x;
+    }
+  }
+}
+
+TEST(Window, MetersStandAtTheirPlacesFilledToTheSystemFigures) {
+  OrvaneApp app;
+  ASSERT_TRUE(app.Start());
+  const char* const names[] = {"physical memory", "virtual address space", "page file", "processor"};
+
+  // The figures move while we look (other programs take and give memory), so the window is
+  // read between two snapshots and its fill must lie in the span they bracket, within a
+  // column; a read that falls between two ticks of a large change is tried again.
+  std::string report;
+  bool agreed = false;
+  for (int attempt = 0; attempt < 4 && !agreed; ++attempt) {
+    const auto before = SnapshotCaptions(1);
+    const auto image = app.Capture();
+    const auto after = SnapshotCaptions(1);
+    ASSERT_TRUE(before && after) << "the snapshot tool failed";
+    ASSERT_TRUE(image);
+    for (int i = 0; i < 4; ++i) ExpectMeterShape(*image, layout::kMeter[i], names[i]);
+    if (testing::Test::HasFatalFailure()) return;
+
+    agreed = true;
+    std::ostringstream why;
+    for (int i = 0; i < 3; ++i) {
+      const auto a = ParseMemoryLine((*before)[std::size_t(i)]);
+      const auto b = ParseMemoryLine((*after)[std::size_t(i)]);
+      ASSERT_TRUE(a && b) << (*before)[std::size_t(i)] << " / " << (*after)[std::size_t(i)];
+      const int e1 = ExpectedFillEnd(layout::kMeter[i], a->value, a->max);
+      const int e2 = ExpectedFillEnd(layout::kMeter[i], b->value, b->max);
+      const int shown = FillEnd(*image, layout::kMeter[i]);
+      if (shown < std::min(e1, e2) - 1 || shown > std::max(e1, e2) + 1) {
+        agreed = false;
+        why << names[i] << ": fill ends at column " << shown << ", figures " << a->value << "/"
+            << a->max << " then " << b->value << "/" << b->max << " put it at " << e1 << ".." << e2
+            << "\n";
+      }
+    }
+    report = why.str();
+  }
+  EXPECT_TRUE(agreed) << report;
+}
+
+TEST(Window, EachTextLineIsWrittenInDarkGrey) {
+  OrvaneApp app;
+  ASSERT_TRUE(app.Start());
+  const auto image = app.Capture();
+  ASSERT_TRUE(image);
+  for (int i = 0; i < 4; ++i) {
+    // A caption of a dozen characters or more: far more than a few stray pixels.
+    EXPECT_GT(CountColour(*image, layout::kTextLine[i], colours::kText), 60) << "text line " << i;
+  }
+}
+
+TEST(Window, RedrawsTheFiguresEverySecond) {
+  OrvaneApp app;
+  ASSERT_TRUE(app.Start());
+  // Memory this process takes and gives back changes the available figure, so the physical
+  // memory line must read differently within a tick or two each time.
+  const std::size_t megabytes = AvailableMegabytes() > 2048 ? 256 : 64;
+  const Rect line = layout::kTextLine[0];
+  MemoryBallast ballast;
+  for (const char* step : {"memory taken", "memory given back"}) {
+    const auto before = app.Capture();
+    ASSERT_TRUE(before);
+    if (ballast.Held()) {
+      ballast.Release();
+    } else {
+      ballast.Take(megabytes);
+      ASSERT_TRUE(ballast.Held());
+    }
+    const auto changed =
+        app.WaitForImage([&](const Image& now) { return AreaDiffers(*before, now, line); }, 4s);
+    EXPECT_TRUE(changed) << "the physical memory line was not redrawn after " << step;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
