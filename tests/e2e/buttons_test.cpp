@@ -8,7 +8,7 @@
 namespace e2e {
 namespace {
 
-TEST(Buttons, TheReleaseButtonHasTheFocusAtStartAndShowsTheHoverRow) {
+TEST(X11Buttons, TheReleaseButtonHasTheFocusAtStartAndShowsTheHoverRow) {
   OrvaneApp app;
   ASSERT_TRUE(app.Start());
   const auto image = app.Capture();
@@ -27,7 +27,7 @@ struct HoverCase {
   ButtonLook after_leaving;  // the focused button keeps its hover row, the other goes grey
 };
 
-TEST(Buttons, ThePointerOverAButtonShowsTheHoverLookUntilItLeaves) {
+TEST(X11Buttons, ThePointerOverAButtonShowsTheHoverLookUntilItLeaves) {
   const HoverCase cases[] = {
       {"exit button", layout::kExitButton, ButtonLook::kNormal},
       {"release button (focused)", layout::kReleaseButton, ButtonLook::kHover},
@@ -58,7 +58,7 @@ TEST(Buttons, ThePointerOverAButtonShowsTheHoverLookUntilItLeaves) {
   }
 }
 
-TEST(Buttons, APressShowsThePressedRowAndAReleaseElsewhereDoesNotClick) {
+TEST(X11Buttons, APressShowsThePressedRowAndAReleaseElsewhereDoesNotClick) {
   for (int button : {1, 3}) {
     SCOPED_TRACE("mouse button " + std::to_string(button));
     OrvaneApp app;
@@ -94,7 +94,7 @@ struct ExitCase {
   bool (*act)(OrvaneApp&);
 };
 
-TEST(Buttons, TheExitButtonEndsTheProgramWithStatusZero) {
+TEST(X11Buttons, TheExitButtonEndsTheProgramWithStatusZero) {
   const ExitCase cases[] = {
       {"click", [](OrvaneApp& a) {
          return a.ClickAt(layout::kExitButton.CentreX(), layout::kExitButton.CentreY());

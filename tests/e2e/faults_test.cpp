@@ -15,7 +15,7 @@ struct SignalCase {
   int signal;
 };
 
-TEST(Faults, TheProgramEndsWithStatusZeroWhenItsXServerGoesAway) {
+TEST(X11Faults, TheProgramEndsWithStatusZeroWhenItsXServerGoesAway) {
   // A server of the test's own, so that killing it takes nothing else with it.
   const SignalCase cases[] = {{"server shut down (SIGTERM)", SIGTERM}, {"server killed (SIGKILL)", SIGKILL}};
   for (const SignalCase& c : cases) {
@@ -31,7 +31,7 @@ TEST(Faults, TheProgramEndsWithStatusZeroWhenItsXServerGoesAway) {
   }
 }
 
-TEST(Faults, TerminationRequestsEndTheProgramCleanly) {
+TEST(X11Faults, TerminationRequestsEndTheProgramCleanly) {
   const SignalCase cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,7 +18,7 @@ bool IsStripGrey(Rgb c) {
   return c.g - c.r >= 0 && c.g - c.r <= 3 && c.b - c.r >= 1 && c.b - c.r <= 8 && c.r >= 160;
 }
 
-TEST(Frame, TheCornersAreCutAwayAndShowTheScreenBehind) {
+TEST(X11Frame, TheCornersAreCutAwayAndShowTheScreenBehind) {
   // The screen before the window is on it (xwd leaves the pointer out).
   const DisplayKeeper keeper(DefaultDisplay());
   ASSERT_TRUE(keeper.Connected());
@@ -48,7 +48,7 @@ TEST(Frame, TheCornersAreCutAwayAndShowTheScreenBehind) {
   }
 }
 
-TEST(Frame, OutlineTitleBandCaptionIconAndCloseButtonStandWhereTheyBelong) {
+TEST(X11Frame, OutlineTitleBandCaptionIconAndCloseButtonStandWhereTheyBelong) {
   OrvaneApp app;
   ASSERT_TRUE(app.Start());
   const auto image = app.Capture();
@@ -110,7 +110,7 @@ bool CloseButtonPressed(const Image& i) {
   return (edge == Rgb{107, 12, 0} || edge == Rgb{91, 8, 0}) && body.r > 140 && body.g < 80;
 }
 
-TEST(Frame, TheCloseButtonFollowsThePointerAndAPressReleasedElsewhereDoesNotClose) {
+TEST(X11Frame, TheCloseButtonFollowsThePointerAndAPressReleasedElsewhereDoesNotClose) {
   OrvaneApp app;
   ASSERT_TRUE(app.Start());
   const Rect close = layout::kCloseButton;
@@ -128,7 +128,7 @@ TEST(Frame, TheCloseButtonFollowsThePointerAndAPressReleasedElsewhereDoesNotClos
   EXPECT_FALSE(app.WaitExit(500ms)) << "a press released off the close button closed the window";
 }
 
-TEST(Frame, AClickOnTheCloseButtonEndsTheProgramWithStatusZero) {
+TEST(X11Frame, AClickOnTheCloseButtonEndsTheProgramWithStatusZero) {
   OrvaneApp app;
   ASSERT_TRUE(app.Start());
   ASSERT_TRUE(app.ClickAt(layout::kCloseButton.CentreX(), layout::kCloseButton.CentreY()));
@@ -158,8 +158,13 @@ testing::AssertionResult Drag(OrvaneApp& app, int wx, int wy, int button, int dx
       1500ms, 20ms);
   result.during = app.Position().value_or(Geometry{});
   app.Release(button);
-  // After the release nothing may move it further; read it once the release has been handled.
-  PollUntil([] { return false; }, 200ms);
+  // After the release nothing may move it further: watch for a while whether anything does.
+  PollUntil(
+      [&] {
+        const auto g = app.Position();
+        return !g || g->x != result.during.x || g->y != result.during.y;
+      },
+      300ms, 20ms);
   result.after = app.Position().value_or(Geometry{});
   return testing::AssertionSuccess();
 }
@@ -170,7 +175,7 @@ struct DragCase {
   bool window_manager;
 };
 
-TEST(Frame, PressingAnyButtonOnTheBareSurfaceDragsTheWindowByThePointersTravel) {
+TEST(X11Frame, PressingAnyButtonOnTheBareSurfaceDragsTheWindowByThePointersTravel) {
   const DragCase cases[] = {
       {"left button, no window manager", 1, false},
       {"right button, no window manager", 3, false},
@@ -207,7 +212,7 @@ struct Spot {
   int x, y;
 };
 
-TEST(Frame, PressingOnAControlDoesNotDragTheWindow) {
+TEST(X11Frame, PressingOnAControlDoesNotDragTheWindow) {
   // Each press is let go away from the control it began on, so nothing is clicked.
   const Spot spots[] = {
       {"physical memory label", layout::kTextLine[0].x + 10, layout::kTextLine[0].CentreY()},

@@ -32,7 +32,7 @@ struct LinkCase {
   std::function<bool(const std::string&)> is_target;
 };
 
-TEST(Links, AClickHandsExactlyTheLinksTargetToTheOpenerAndLeavesNoChildBehind) {
+TEST(X11Links, AClickHandsExactlyTheLinksTargetToTheOpenerAndLeavesNoChildBehind) {
   RecordingOpener opener;
   ASSERT_TRUE(opener.Ok());
   OrvaneApp app;
@@ -76,7 +76,7 @@ struct HoverCase {
   int neighbour_x, neighbour_y;
 };
 
-TEST(Links, ALinkTurnsRedUnderThePointerAndOnlyTheBareWindowRestoresIt) {
+TEST(X11Links, ALinkTurnsRedUnderThePointerAndOnlyTheBareWindowRestoresIt) {
   const HoverCase cases[] = {
       {"homepage", layout::kHomepageLink, colours::kHomepageRest, 60, layout::kHomepageLink.CentreY()},
       {"mail", layout::kMailLink, colours::kText, 240, layout::kMailLink.CentreY()},

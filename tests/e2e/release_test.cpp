@@ -62,7 +62,7 @@ struct Trigger {
   bool (*start)(OrvaneApp&);
 };
 
-TEST(Release, CommitsMemoryWithAProgressMeterThenReportsTheGain) {
+TEST(X11Release, CommitsMemoryWithAProgressMeterThenReportsTheGain) {
   OrvaneApp app;
   ASSERT_TRUE(app.Start());
   {

@@ -11,7 +11,7 @@
 namespace e2e {
 namespace {
 
-TEST(Window, IsCentredOnTheScreenAtItsDesignedSize) {
+TEST(X11Window, IsCentredOnTheScreenAtItsDesignedSize) {
   OrvaneApp app;
   ASSERT_TRUE(app.Start());
   const ToolResult screen = app.X().Run({"xdotool", "getdisplaygeometry"});
@@ -49,7 +49,7 @@ void ExpectMeterShape(const Image& image, const Rect& meter, const std::string& 
   }
 }
 
-TEST(Window, MetersStandAtTheirPlacesFilledToTheSystemFigures) {
+TEST(X11Window, MetersStandAtTheirPlacesFilledToTheSystemFigures) {
   OrvaneApp app;
   ASSERT_TRUE(app.Start());
   const char* const names[] = {"physical memory", "virtual address space", "page file", "processor"};
@@ -89,7 +89,7 @@ TEST(Window, MetersStandAtTheirPlacesFilledToTheSystemFigures) {
   EXPECT_TRUE(agreed) << report;
 }
 
-TEST(Window, EachTextLineIsWrittenInDarkGrey) {
+TEST(X11Window, EachTextLineIsWrittenInDarkGrey) {
   OrvaneApp app;
   ASSERT_TRUE(app.Start());
   const auto image = app.Capture();
@@ -100,7 +100,7 @@ TEST(Window, EachTextLineIsWrittenInDarkGrey) {
   }
 }
 
-TEST(Window, RedrawsTheFiguresEverySecond) {
+TEST(X11Window, RedrawsTheFiguresEverySecond) {
   OrvaneApp app;
   ASSERT_TRUE(app.Start());
   // Memory this process takes and gives back changes the available figure, so the physical

@@ -5,6 +5,8 @@
 #include "toolkit/backends/x11/x11_backend.h"
 #include "toolkit/backends/x11/x11_state.h"
 
+#include <unistd.h>
+
 #include <X11/Xatom.h>
 
 namespace toolkit {
@@ -44,6 +46,21 @@ void SetWindowProperties(X11State& s, const X11Window& w) {
 
   Atom protocols[] = {s.atoms.wm_delete_window};
   XSetWMProtocols(s.display, w.xid, protocols, 1);
+
+  // Which process and machine the window belongs to, for task managers and for scripts that
+  // look a window up by its process.
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(s.display, w.xid, XInternAtom(s.display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    char* list[] = {host};
+    XTextProperty machine{};
+    if (XStringListToTextProperty(list, 1, &machine)) {
+      XSetWMClientMachine(s.display, w.xid, &machine);
+      XFree(machine.value);
+    }
+  }
 
   // Without the input hint some managers never give the window the keyboard.
   if (XWMHints* hints = XAllocWMHints()) {
