@@ -22,6 +22,21 @@ struct Mapping {
   std::uintptr_t end = 0;
 };
 
+// The maps line has no path (fields: range, perms, offset, dev, inode), or a bracketed one
+// like [heap] or [stack].
+bool IsAnonymous(std::string_view line) {
+  int fields = 0;
+  std::size_t i = 0;
+  while (i < line.size() && fields < 5) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i == line.size()) break;
+    ++fields;
+    while (i < line.size() && line[i] != ' ') ++i;
+  }
+  while (i < line.size() && line[i] == ' ') ++i;
+  return i == line.size() || line[i] == '[';
+}
+
 // One line of /proc/self/maps: "start-end perms offset dev inode [path]"
 // (Documentation/filesystems/proc.rst, "The /proc/PID/maps file"). True for a private
 // mapping with readable or writable pages, the ones that can hold pages of our own.
@@ -33,6 +48,9 @@ bool ParsePrivateMapping(std::string_view line, Mapping* mapping) {
   }
   const std::string_view perms = line.substr(space + 1, 4);
   if (perms.size() != 4 || perms[3] != 'p' || (perms[0] != 'r' && perms[1] != 'w')) return false;
+  // Unwritable file mappings (our code, read-only data) hold only clean pages that would be
+  // read back from disk at the next tick: paging them out costs more than it gives.
+  if (perms[1] != 'w' && !IsAnonymous(line)) return false;
   // The kernel's own special mappings hold no pages we could give back.
   if (line.find("[vsyscall]") != std::string_view::npos ||
       line.find("[vvar") != std::string_view::npos ||
