@@ -21,7 +21,7 @@ void LinuxServices::GlobalMemoryStatus(MEMORYSTATUS* status) {
 
 NTSTATUS LinuxServices::NtQuerySystemInformation(int info_class, void* buffer, std::uint32_t length,
                                                  std::uint32_t* return_length) {
-  return procfs::QuerySystemInformation(proc_root_, info_class, buffer, length, return_length);
+  return procfs::QuerySystemInformation(proc_root_, info_class, buffer, length, return_length, &processor_memo_);
 }
 
 HANDLE LinuxServices::GetCurrentProcess() { return kCurrentProcess; }

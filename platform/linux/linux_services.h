@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/linux/space_block.h"
+#include "platform/linux/system_information.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -34,6 +35,7 @@ class LinuxServices : public SystemServices {
  private:
   std::string proc_root_;
   procfs::SpaceBlockCommitter committer_;
+  procfs::ProcessorCountMemo processor_memo_;
 };
 
 }  // namespace platform

@@ -37,13 +37,7 @@ std::string_view NextWord(std::string_view& line) {
   return word;
 }
 
-}  // namespace
-
-ProcResult<CpuTimes> ReadCpuTimes(const std::string& proc_root) {
-  const auto text = ReadProcessorLines(proc_root);
-  if (!text) return text.error();
-  const std::string_view all = *text;
-
+ProcResult<CpuTimes> ParseCpuTimes(std::string_view all) {
   const std::size_t first_end = all.find('\n');
   std::string_view line = all.substr(0, first_end);
   if (NextWord(line) != "cpu") return ProcError::kAbsentField;
@@ -62,10 +56,7 @@ ProcResult<CpuTimes> ReadCpuTimes(const std::string& proc_root) {
   return CpuTimes{numbers[3], numbers[4]};
 }
 
-ProcResult<std::uint32_t> ReadProcessorCount(const std::string& proc_root) {
-  const auto text = ReadProcessorLines(proc_root);
-  if (!text) return text.error();
-  const std::string_view all = *text;
+std::uint32_t CountProcessors(std::string_view all) {
   std::uint32_t processors = 0;
   std::size_t start = 0;
   while (start < all.size()) {
@@ -80,6 +71,28 @@ ProcResult<std::uint32_t> ReadProcessorCount(const std::string& proc_root) {
     }
   }
   return processors;
+}
+
+}  // namespace
+
+ProcResult<CpuTimes> ReadCpuTimes(const std::string& proc_root) {
+  const auto text = ReadProcessorLines(proc_root);
+  if (!text) return text.error();
+  return ParseCpuTimes(*text);
+}
+
+ProcResult<std::uint32_t> ReadProcessorCount(const std::string& proc_root) {
+  const auto text = ReadProcessorLines(proc_root);
+  if (!text) return text.error();
+  return CountProcessors(*text);
+}
+
+ProcResult<CpuStat> ReadCpuStat(const std::string& proc_root) {
+  const auto text = ReadProcessorLines(proc_root);
+  if (!text) return text.error();
+  const auto times = ParseCpuTimes(*text);
+  if (!times) return times.error();
+  return CpuStat{*times, CountProcessors(*text)};
 }
 
 }  // namespace platform::procfs

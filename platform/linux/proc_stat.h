@@ -23,7 +23,16 @@ ProcResult<CpuTimes> ReadCpuTimes(const std::string& proc_root);
 // 0 when there are none. A line cut off at the end of the file is not counted.
 ProcResult<std::uint32_t> ReadProcessorCount(const std::string& proc_root);
 
-// Both read the file only up to the end of its processor lines: the interrupt lines after
+struct CpuStat {
+  CpuTimes times;
+  std::uint32_t processors = 0;
+};
+
+// Both from one reading of the file, which is one moment: the kernel formats the whole file
+// for every reading, so one reading instead of two halves its cost.
+ProcResult<CpuStat> ReadCpuStat(const std::string& proc_root);
+
+// All read the file only up to the end of its processor lines: the interrupt lines after
 // them can be long and are not needed.
 
 }  // namespace platform::procfs

@@ -22,8 +22,15 @@ void Store64(void* buffer, std::size_t offset, std::int64_t value) {
   std::memcpy(static_cast<unsigned char*>(buffer) + offset, &value, sizeof value);
 }
 
-NTSTATUS FillBasic(const std::string& proc_root, void* buffer) {
-  const auto processors = ReadProcessorCount(proc_root);
+constexpr std::int64_t kCountFreshFor = 2 * 10'000'000;  // 2 s in 100-ns units
+
+NTSTATUS FillBasic(const std::string& proc_root, void* buffer, ProcessorCountMemo* memo) {
+  const std::int64_t now = MonotonicTime100ns();
+  const bool fresh = memo != nullptr && memo->read_at >= 0 && now >= memo->read_at &&
+                     now - memo->read_at < kCountFreshFor;
+  const ProcResult<std::uint32_t> processors =
+      fresh ? ProcResult<std::uint32_t>(memo->processors) : ReadProcessorCount(proc_root);
+  if (memo != nullptr && !fresh && processors) *memo = {*processors, now};
   // The count is one byte. A machine with more processors than that cannot be described
   // by this record, and none at all would make every load a division by zero: both are a
   // figure we do not have, not one to make up.
@@ -40,8 +47,16 @@ NTSTATUS FillTimeOfDay(void* buffer) {
   return STATUS_SUCCESS;
 }
 
-NTSTATUS FillPerformance(const std::string& proc_root, void* buffer) {
-  const auto times = ReadCpuTimes(proc_root);
+NTSTATUS FillPerformance(const std::string& proc_root, void* buffer, ProcessorCountMemo* memo) {
+  ProcResult<CpuTimes> times = ProcError::kMissingFile;
+  if (memo != nullptr) {
+    const auto stat = ReadCpuStat(proc_root);
+    if (!stat) return STATUS_UNSUCCESSFUL;
+    *memo = {stat->processors, MonotonicTime100ns()};
+    times = stat->times;
+  } else {
+    times = ReadCpuTimes(proc_root);
+  }
   if (!times) return STATUS_UNSUCCESSFUL;
   // Time spent waiting for input or output is idle time too: the processor ran nothing.
   // The kernel moves time between the two columns, so only their sum grows steadily.
@@ -84,7 +99,8 @@ std::int64_t TicksTo100ns(std::uint64_t ticks, std::uint64_t ticks_per_second) {
 }
 
 NTSTATUS QuerySystemInformation(const std::string& proc_root, int info_class, void* buffer,
-                                std::uint32_t length, std::uint32_t* return_length) {
+                                std::uint32_t length, std::uint32_t* return_length,
+                                ProcessorCountMemo* memo) {
   std::uint32_t expected = 0;
   switch (info_class) {
     case SystemBasicInformation:
@@ -106,9 +122,9 @@ NTSTATUS QuerySystemInformation(const std::string& proc_root, int info_class, vo
   std::memset(buffer, 0, length);
   switch (info_class) {
     case SystemBasicInformation:
-      return FillBasic(proc_root, buffer);
+      return FillBasic(proc_root, buffer, memo);
     case SystemPerformanceInformation:
-      return FillPerformance(proc_root, buffer);
+      return FillPerformance(proc_root, buffer, memo);
     default:
       return FillTimeOfDay(buffer);
   }

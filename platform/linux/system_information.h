@@ -16,8 +16,16 @@ namespace platform::procfs {
 //   STATUS_UNSUCCESSFUL          when /proc cannot be read or does not give a figure that
 //                                fits the record.
 // `return_length` may be null.
+// With `memo`, the performance record's reading of /proc/stat also remembers the processor
+// count, and the basic record uses a count remembered less than two seconds ago instead of a
+// reading of its own (processors come and go rarely; the sampler asks for both every second).
+struct ProcessorCountMemo {
+  std::uint32_t processors = 0;
+  std::int64_t read_at = -1;  // MonotonicTime100ns of the reading; -1 for none
+};
 NTSTATUS QuerySystemInformation(const std::string& proc_root, int info_class, void* buffer,
-                                std::uint32_t length, std::uint32_t* return_length);
+                                std::uint32_t length, std::uint32_t* return_length,
+                                ProcessorCountMemo* memo = nullptr);
 
 // The NT status for an invalid buffer address.
 inline constexpr NTSTATUS STATUS_ACCESS_VIOLATION = NTSTATUS(0xC0000005u);

@@ -301,6 +301,33 @@ TEST(LinuxSystemInformation, RecordsFromFixtures) {
   }
 }
 
+TEST(LinuxSystemInformation, TheBasicRecordUsesTheCountOfTheLastStatReading) {
+  // The sampler asks for the basic and the performance record every second; the kernel
+  // formats all of /proc/stat for each reading, so one reading serves both.
+  const fs::path root = fs::path(::testing::TempDir()) / "stat_memo";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const auto write_stat = [&](int processors) {
+    std::ofstream stat(root / "stat");
+    stat << "cpu  100 0 100 16250 520 0 0 0 0 0\n";
+    for (int i = 0; i < processors; ++i) stat << "cpu" << i << " 25 0 25 4000 130 0 0 0 0 0\n";
+    stat << "intr 0\n";
+  };
+  write_stat(4);
+  LinuxServices services(root.string());
+  alignas(8) unsigned char basic[44], performance[312];
+  ASSERT_EQ(services.NtQuerySystemInformation(SystemPerformanceInformation, performance, 312, nullptr),
+            STATUS_SUCCESS);
+  write_stat(2);
+  ASSERT_EQ(services.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr), STATUS_SUCCESS);
+  EXPECT_EQ(basic[40], 4);  // from the reading the performance record made
+  ASSERT_EQ(services.NtQuerySystemInformation(SystemPerformanceInformation, performance, 312, nullptr),
+            STATUS_SUCCESS);
+  ASSERT_EQ(services.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr), STATUS_SUCCESS);
+  EXPECT_EQ(basic[40], 2);  // the next reading brings the change
+  fs::remove_all(root);
+}
+
 TEST(LinuxSystemInformation, TicksConvertExactlyOrNotAtAll) {
   const struct {
     std::uint64_t ticks, per_second;
