@@ -59,10 +59,7 @@ bool Application::DispatchInput() {
   for (int n = 0; n < kMaxInputPerRound && backend_.NextEvent(ev); ++n) {
     any = true;
     using Kind = BackendEvent::Kind;
-    if (ev.kind == Kind::Closed) {
-      display_closed_ = true;
-      End();
-    }
+    if (ev.kind == Kind::Closed) End();
     Form* f = FormOfWindow(ev.window);
     if (!f) continue;
     switch (ev.kind) {

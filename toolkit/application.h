@@ -69,7 +69,6 @@ class Application {
   std::vector<Timer*> timers_;
   HWND last_handle_ = 0x100;
   bool ended_ = false;
-  bool display_closed_ = false;
 };
 
 }  // namespace toolkit

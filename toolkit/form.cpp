@@ -11,7 +11,7 @@
 namespace toolkit {
 namespace {
 
-// Restores the painting flag and the clip however a paint handler leaves (End throws).
+// Restores the clip however a paint handler leaves (End throws).
 template <class F>
 struct OnExit {
   F f;
@@ -155,12 +155,8 @@ void Form::PaintPass() {
   if (!dirty_.Empty()) {
     const PixelRect area = dirty_;
     dirty_ = {};
-    painting_ = true;
     SetClip(area);
-    OnExit restore{[this] {
-      painting_ = false;
-      ResetClip();
-    }};
+    OnExit restore{[this] { ResetClip(); }};
     Pixels().Fill(area, ToPixel(BackColor()));
     damaged_ = damaged_.Union(area);
     Form_Paint();

@@ -122,7 +122,7 @@ class Form : public Surface {
   HWND hwnd_ = 0;
   WindowId window_ = 0;
   double width_ = 0, height_ = 0;
-  bool loaded_ = false, shown_ = false, painting_ = false;
+  bool loaded_ = false, shown_ = false;
   std::vector<std::unique_ptr<Control>> controls_;
   ControlCollection controls_view_{*this};
   std::optional<Region> region_;

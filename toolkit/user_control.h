@@ -86,7 +86,6 @@ class UserControl : public Control, public Surface {
   std::string access_keys_;
   ObjectEventHook runtime_hook_;
   PixelRect dirty_;       // in the control's own pixels
-  bool in_paint_ = false;
   int property_changes_ = 0;
 };
 

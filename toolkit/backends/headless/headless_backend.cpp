@@ -7,7 +7,7 @@
 namespace toolkit {
 namespace {
 
-BackendEvent Event(BackendEvent::Kind kind, WindowId w, Point at = {}, int button = 0, int buttons = 0) {
+BackendEvent MakeEvent(BackendEvent::Kind kind, WindowId w, Point at = {}, int button = 0, int buttons = 0) {
   BackendEvent ev;
   ev.kind = kind;
   ev.window = w;
@@ -92,11 +92,11 @@ void HeadlessBackend::MovePointer(Point screen) {
   // While buttons are held, the window that took the press keeps getting the pointer.
   const WindowId target = grab_ ? grab_ : Under(screen);
   if (hovered_ && hovered_ != target && windows_.count(hovered_))
-    Post(Event(BackendEvent::Kind::PointerLeave, hovered_));
+    Post(MakeEvent(BackendEvent::Kind::PointerLeave, hovered_));
   hovered_ = target;
   if (!target) return;
   const Point at = windows_.at(target).position;
-  Post(Event(BackendEvent::Kind::PointerMove, target, {screen.x - at.x, screen.y - at.y}, 0, buttons_));
+  Post(MakeEvent(BackendEvent::Kind::PointerMove, target, {screen.x - at.x, screen.y - at.y}, 0, buttons_));
 }
 
 void HeadlessBackend::PressButton(int button) {
@@ -104,7 +104,7 @@ void HeadlessBackend::PressButton(int button) {
   buttons_ |= button;
   if (!grab_) return;
   const Point at = windows_.at(grab_).position;
-  Post(Event(BackendEvent::Kind::ButtonDown, grab_, {pointer_.x - at.x, pointer_.y - at.y}, button, buttons_));
+  Post(MakeEvent(BackendEvent::Kind::ButtonDown, grab_, {pointer_.x - at.x, pointer_.y - at.y}, button, buttons_));
 }
 
 void HeadlessBackend::ReleaseButton(int button) {
@@ -114,14 +114,14 @@ void HeadlessBackend::ReleaseButton(int button) {
   if (buttons_ == 0) grab_ = 0;
   if (!target || !windows_.count(target)) return;
   const Point at = windows_.at(target).position;
-  Post(Event(BackendEvent::Kind::ButtonUp, target, {pointer_.x - at.x, pointer_.y - at.y}, button, buttons_));
+  Post(MakeEvent(BackendEvent::Kind::ButtonUp, target, {pointer_.x - at.x, pointer_.y - at.y}, button, buttons_));
 }
 
 void HeadlessBackend::PressKey(std::uint32_t key, unsigned modifiers) {
   // Keys go to our focused (last shown) window.
   for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
     if (!it->second.shown) continue;
-    BackendEvent ev = Event(BackendEvent::Kind::KeyDown, it->first);
+    BackendEvent ev = MakeEvent(BackendEvent::Kind::KeyDown, it->first);
     ev.modifiers = modifiers;
     ev.key = key;
     Post(ev);
@@ -129,11 +129,11 @@ void HeadlessBackend::PressKey(std::uint32_t key, unsigned modifiers) {
   }
 }
 
-void HeadlessBackend::CloseDisplay() { Post(Event(BackendEvent::Kind::Closed, 0)); }
+void HeadlessBackend::CloseDisplay() { Post(MakeEvent(BackendEvent::Kind::Closed, 0)); }
 
 void HeadlessBackend::Expose(WindowId w) {
   const auto& s = windows_.at(w);
-  BackendEvent ev = Event(BackendEvent::Kind::Expose, w);
+  BackendEvent ev = MakeEvent(BackendEvent::Kind::Expose, w);
   ev.area = {0, 0, s.size.width, s.size.height};
   Post(ev);
 }
