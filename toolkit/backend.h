@@ -7,6 +7,7 @@
 
 #include "toolkit/bitmap.h"
 #include "toolkit/geometry.h"
+#include "toolkit/placement.h"
 #include "toolkit/region.h"
 
 namespace toolkit {
@@ -43,7 +44,8 @@ class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
 
-  virtual PixelSize ScreenSize() = 0;
+  // The screen, its monitors and the work area, read afresh at each call.
+  virtual DesktopLayout Desktop() = 0;
   // A borderless top-level window, not yet shown.
   virtual WindowId CreateWindow(PixelSize size) = 0;
   virtual void DestroyWindow(WindowId w) = 0;

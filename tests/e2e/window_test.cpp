@@ -6,6 +6,7 @@
 
 #include "e2e/support/memory_ballast.h"
 #include "e2e/support/orvane_app.h"
+#include "e2e/support/private_display.h"
 #include "e2e/support/snapshot_figures.h"
 
 namespace e2e {
@@ -25,6 +26,42 @@ TEST(X11Window, IsCentredOnTheScreenAtItsDesignedSize) {
   // Centred: equal margins, to the pixel that an odd difference leaves over.
   EXPECT_NEAR(g->x, (screen_width - layout::kWidth) / 2, 1);
   EXPECT_NEAR(g->y, (screen_height - layout::kHeight) / 2, 1);
+}
+
+TEST(X11Window, OnAScreenSmallerThanItselfItsTopLeftStaysOnTheScreen) {
+  PrivateDisplay server("320x240x24");
+  ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+  OrvaneApp app;
+  ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}, .wait_for_frame = false}));
+  const auto g = app.Position();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->x, 0);
+  EXPECT_EQ(g->y, 0);
+  // The title band and its outline are drawn where the screen shows them.
+  const bool drawn = PollUntil(
+      [&] {
+        const auto screen = app.X().CaptureRoot();
+        return screen && screen->width == 320 && screen->At(0, 100) == colours::kOutline &&
+               screen->At(layout::kBareX, layout::kBareY) == colours::kBackground;
+      },
+      15s, 50ms);
+  EXPECT_TRUE(drawn) << "the window's corner is not on the screen";
+}
+
+// Two monitors side by side, the right one primary: the window opens in the middle of that
+// one, not astride the seam in the middle of the screen.
+TEST(X11Window, OpensCentredOnThePrimaryMonitor) {
+  PrivateDisplay server("1600x600x24");
+  ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+  const XSession x(server.Display());
+  ASSERT_TRUE(x.Run({"xrandr", "--setmonitor", "left", "800/211x600/159+0+0", "none"}).Ok());
+  ASSERT_TRUE(x.Run({"xrandr", "--setmonitor", "*right", "800/211x600/159+800+0", "none"}).Ok());
+  OrvaneApp app;
+  ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}}));
+  const auto g = app.Position();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->x, 800 + (800 - layout::kWidth) / 2);
+  EXPECT_EQ(g->y, (600 - layout::kHeight) / 2);
 }
 
 // Every meter: a grey frame round the outermost pixels, and inside it on every row the same

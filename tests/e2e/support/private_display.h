@@ -15,13 +15,14 @@ namespace e2e {
 
 class PrivateDisplay {
  public:
-  PrivateDisplay() {
+  // `screen` as Xvfb takes it: width x height x depth.
+  explicit PrivateDisplay(const std::string& screen = "1024x768x24") {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     SpawnOptions options;
     options.quiet = true;
     options.pass_as_fd3 = fds[1];
-    server_ = ChildProcess::Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
+    server_ = ChildProcess::Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen,
                                    "-nolisten", "tcp", "-noreset"},
                                   options);
     ::close(fds[1]);

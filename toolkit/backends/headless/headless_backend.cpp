@@ -20,7 +20,7 @@ BackendEvent MakeEvent(BackendEvent::Kind kind, WindowId w, Point at = {}, int b
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(PixelSize screen, Clock clock) : screen_(screen), clock_(clock) {}
+HeadlessBackend::HeadlessBackend(PixelSize screen, Clock clock) : clock_(clock) { desk_.screen = screen; }
 
 WindowId HeadlessBackend::CreateWindow(PixelSize size) {
   WindowState s;
@@ -160,7 +160,7 @@ std::int64_t HeadlessBackend::NowMs() {
 }
 
 Bitmap HeadlessBackend::Screen() const {
-  Bitmap screen(screen_.width, screen_.height, kDesktop);
+  Bitmap screen(desk_.screen.width, desk_.screen.height, kDesktop);
   for (const auto& [id, s] : windows_) {
     if (!s.shown) continue;
     for (int y = 0; y < s.size.height; ++y)

@@ -18,7 +18,7 @@ class HeadlessBackend : public DisplayBackend {
   explicit HeadlessBackend(PixelSize screen = {1024, 768}, Clock clock = Clock::Virtual);
 
   // DisplayBackend
-  PixelSize ScreenSize() override { return screen_; }
+  DesktopLayout Desktop() override { return desk_; }
   WindowId CreateWindow(PixelSize size) override;
   void DestroyWindow(WindowId w) override;
   void SetCaption(WindowId w, std::string_view utf8) override;
@@ -41,6 +41,9 @@ class HeadlessBackend : public DisplayBackend {
   void PressButton(int button);
   void ReleaseButton(int button);
   void PressKey(std::uint32_t key, unsigned modifiers = 0);
+  // The monitors (primary first) and the window manager's work area the screen reports.
+  void SetMonitors(std::vector<PixelRect> monitors) { desk_.monitors = std::move(monitors); }
+  void SetWorkArea(std::optional<PixelRect> area) { desk_.work_area = area; }
   // Another program's window lies above ours over `area` (screen pixels); empty removes it.
   void SetForeignWindow(const PixelRect& area) { foreign_ = area; }
   // The display goes away.
@@ -74,7 +77,7 @@ class HeadlessBackend : public DisplayBackend {
   WindowId Under(Point screen) const;
   void Post(BackendEvent ev) { queue_.push_back(ev); }
 
-  PixelSize screen_;
+  DesktopLayout desk_;
   Clock clock_;
   std::int64_t virtual_now_ = 0;
   std::map<WindowId, WindowState> windows_;
