@@ -743,6 +743,23 @@ TEST_F(OpenerTest, EachBrowserOpensItsAddressWithBrowserOrTheOpener) {
   EXPECT_EQ(Zombies(), std::vector<std::string>{});
 }
 
+TEST_F(OpenerTest, BrowserListRunsItsFirstUsableCommandElseTheOpener) {
+  LinuxServices services;
+  const std::string address = "https://pay.example.net/x?a=1&b=$(id)";
+  const std::string cwd = fs::current_path().string();
+  ::setenv("BROWSER", "no-such-browser:recording-browser --new-window %s:xdg-open", 1);
+  services.CreateBrowser()->Navigate(address);
+  ASSERT_EQ(Records(1).size(), 1u);
+  ::setenv("BROWSER", "no-such-browser:also-missing %s", 1);
+  services.CreateBrowser()->Navigate(address);
+  const std::vector<Lines> expected = {
+      {"name=recording-browser", "cwd=" + cwd, "argc=2", "--new-window", address},
+      {"name=xdg-open", "cwd=" + cwd, "argc=1", address},
+  };
+  EXPECT_EQ(Records(2), expected);
+  EXPECT_EQ(Zombies(), std::vector<std::string>{});
+}
+
 // A browser may stay open for hours: a hundred of them must not keep a hundred threads (each
 // with its stack's address space) waiting, and each must still be collected when it ends.
 TEST_F(OpenerTest, LongRunningChildrenAreReapedWithoutAThreadEach) {
