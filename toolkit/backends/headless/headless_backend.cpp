@@ -175,9 +175,8 @@ Bitmap HeadlessBackend::Screen() const {
 }
 
 bool HeadlessBackend::WriteWindowPng(WindowId w, const std::string& path) const {
-  return WritePng(windows_.at(w).pixels, path);
+  const WindowState& s = windows_.at(w);
+  return WritePng(s.pixels, path, s.shape ? &*s.shape : nullptr);
 }
-
-bool HeadlessBackend::WriteScreenPng(const std::string& path) const { return WritePng(Screen(), path); }
 
 }  // namespace toolkit

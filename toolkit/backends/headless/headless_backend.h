@@ -69,9 +69,8 @@ class HeadlessBackend : public DisplayBackend {
   Bitmap Screen() const;
   static constexpr Pixel kDesktop = 0x3A6EA5;
   static constexpr Pixel kForeign = 0xC0C0C0;
-  // Writes a window's presented pixels (or the screen) as PNG; false on failure.
+  // Writes a window's presented pixels as PNG, transparent outside its shape; false on failure.
   bool WriteWindowPng(WindowId w, const std::string& path) const;
-  bool WriteScreenPng(const std::string& path) const;
 
  private:
   WindowId Under(Point screen) const;
@@ -96,6 +95,7 @@ class HeadlessBackend : public DisplayBackend {
   std::optional<Move> move_;
 };
 
-bool WritePng(const Bitmap& image, const std::string& path);
+// RGBA; pixels outside `shape` (when given) have alpha 0, the rest 255.
+bool WritePng(const Bitmap& image, const std::string& path, const Region* shape = nullptr);
 
 }  // namespace toolkit
