@@ -219,12 +219,6 @@ TEST(LinuxSystemInformation, RefusesWrongCallsWithAFailureStatus) {
   EXPECT_EQ(needed, 312u);
 }
 
-std::int64_t Counter(const unsigned char* record, std::size_t offset) {
-  std::int64_t value = 0;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
-
 TEST(LinuxSystemInformation, RecordsFromThisMachine) {
   LinuxServices services;
   alignas(8) unsigned char basic[44], performance[312];
@@ -234,12 +228,12 @@ TEST(LinuxSystemInformation, RecordsFromThisMachine) {
   EXPECT_EQ(written, 44u);
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   if (online <= 255) {
-    EXPECT_EQ(basic[40], online);
+    EXPECT_EQ(basic[kNumberOfProcessorsOffset], online);
   }
   ASSERT_EQ(
       services.NtQuerySystemInformation(SystemPerformanceInformation, performance, 312, nullptr),
       STATUS_SUCCESS);
-  EXPECT_GT(Counter(performance, 0), 0);
+  EXPECT_GT(LoadInt64(performance, kIdleProcessTimeOffset), 0);
 }
 
 TEST(LinuxSystemInformation, ClockNeverGoesBackAndIsMonotonicTime) {
@@ -252,7 +246,7 @@ TEST(LinuxSystemInformation, ClockNeverGoesBackAndIsMonotonicTime) {
     ASSERT_EQ(services.NtQuerySystemInformation(SystemTimeOfDayInformation, record, 32, nullptr),
               STATUS_SUCCESS);
     ::clock_gettime(CLOCK_MONOTONIC, &after);
-    const std::int64_t now = Counter(record, 8);
+    const std::int64_t now = LoadInt64(record, kCurrentTimeOffset);
     ASSERT_GE(now, previous);
     // In 100-ns units of the monotonic clock: between two readings of it.
     ASSERT_GE(now, before.tv_sec * 10'000'000LL + before.tv_nsec / 100);
@@ -268,10 +262,10 @@ TEST(LinuxSystemInformation, RecordsFromFixtures) {
   alignas(8) unsigned char basic[44], performance[312];
   ASSERT_EQ(good.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr),
             STATUS_SUCCESS);
-  EXPECT_EQ(basic[40], 4);  // four cpuN lines
+  EXPECT_EQ(basic[kNumberOfProcessorsOffset], 4);  // four cpuN lines
   ASSERT_EQ(good.NtQuerySystemInformation(SystemPerformanceInformation, performance, 312, nullptr),
             STATUS_SUCCESS);
-  EXPECT_EQ(Counter(performance, 0), (16250 + 520) * 10'000'000LL / hz);  // idle + iowait
+  EXPECT_EQ(LoadInt64(performance, kIdleProcessTimeOffset), (16250 + 520) * 10'000'000LL / hz);  // idle + iowait
 
   // Unreadable or malformed sources fail; the clock needs none of them.
   const struct {
@@ -321,11 +315,11 @@ TEST(LinuxSystemInformation, TheBasicRecordUsesTheCountOfTheLastStatReading) {
             STATUS_SUCCESS);
   write_stat(2);
   ASSERT_EQ(services.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr), STATUS_SUCCESS);
-  EXPECT_EQ(basic[40], 4);  // from the reading the performance record made
+  EXPECT_EQ(basic[kNumberOfProcessorsOffset], 4);  // from the reading the performance record made
   ASSERT_EQ(services.NtQuerySystemInformation(SystemPerformanceInformation, performance, 312, nullptr),
             STATUS_SUCCESS);
   ASSERT_EQ(services.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr), STATUS_SUCCESS);
-  EXPECT_EQ(basic[40], 2);  // the next reading brings the change
+  EXPECT_EQ(basic[kNumberOfProcessorsOffset], 2);  // the next reading brings the change
   fs::remove_all(root);
 }
 
