@@ -6,7 +6,7 @@ set -euo pipefail
 purpose=${1:-build}
 packages=(cmake ninja-build g++ pkg-config
           libx11-dev libxext-dev libxrandr-dev libxinerama-dev libfreetype-dev libfontconfig-dev libstb-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-arphic-uming procps)
+          libgtest-dev libgmock-dev fonts-arphic-uming procps)
 if [[ $purpose == test ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox)
 fi
