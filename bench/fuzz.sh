@@ -28,7 +28,7 @@ build() {
 }
 build proc_readers_fuzz "$root/bench/fuzz/proc_readers_fuzz.cpp" \
   "$root"/platform/linux/{proc_text,meminfo,proc_stat,proc_self_status,cgroup_memory}.cpp
-build picture_fuzz "$root/bench/fuzz/picture_fuzz.cpp" "$root/bench/fuzz/no_resources.cpp" \
+build picture_fuzz "$root/bench/fuzz/picture_fuzz.cpp" \
   "$root"/toolkit/{picture,units,colour,bitmap}.cpp
 
 # seed NAME FILE...: adds the seeds to the target's working corpus, which is kept between
