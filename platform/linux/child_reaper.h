@@ -1,6 +1,6 @@
 #pragma once
-// Collecting the exit of the helpers we start, so that none lingers as a zombie, without a
-// thread per helper: a browser may run for hours, and a hundred waiting threads would hold
+// Collecting the exit of the programs we start, so that none lingers as a zombie, without a
+// thread per program: a browser may run for hours, and a hundred waiting threads would hold
 // some 800 MB of address space that the virtual memory line then lacks.
 #include <sys/types.h>
 
