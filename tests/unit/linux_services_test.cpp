@@ -611,6 +611,16 @@ class OpenerTest : public testing::Test {
     return found;
   }
 
+  // Whether every child of this process has ended (within a generous wait).
+  static bool ChildrenEnded() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Children("RSDTt").empty()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
   static int Entries(const char* directory) {
     return int(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
   }
@@ -744,13 +754,20 @@ TEST_F(OpenerTest, BrowserListRunsItsFirstUsableCommandElseTheOpener) {
   ::setenv("BROWSER", "no-such-browser:recording-browser --new-window %s:xdg-open", 1);
   services.CreateBrowser()->Navigate(address);
   ASSERT_EQ(Records(1).size(), 1u);
+  // An address the browser would read as one of its options, or that cannot pass whole as
+  // one argument, goes nowhere.
+  for (const std::string& refused : {std::string("--new-instance"), std::string("-"), std::string("a\0b", 3),
+                                    std::string()}) {
+    services.CreateBrowser()->Navigate(refused);
+  }
   ::setenv("BROWSER", "no-such-browser:also-missing %s", 1);
   services.CreateBrowser()->Navigate(address);
   const std::vector<Lines> expected = {
       {"name=recording-browser", "cwd=" + cwd, "argc=2", "--new-window", address},
       {"name=xdg-open", "cwd=" + cwd, "argc=1", address},
   };
-  EXPECT_EQ(Records(2), expected);
+  ASSERT_TRUE(ChildrenEnded());
+  EXPECT_EQ(Records(0), expected);  // all there is, once every child has ended
   EXPECT_EQ(Zombies(), std::vector<std::string>{});
 }
 
