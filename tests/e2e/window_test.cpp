@@ -7,6 +7,7 @@
 #include "e2e/support/memory_ballast.h"
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
+#include "e2e/support/root_properties.h"
 #include "e2e/support/snapshot_figures.h"
 
 namespace e2e {
@@ -62,6 +63,31 @@ TEST(X11Window, OpensCentredOnThePrimaryMonitor) {
   ASSERT_TRUE(g);
   EXPECT_EQ(g->x, 800 + (800 - layout::kWidth) / 2);
   EXPECT_EQ(g->y, (600 - layout::kHeight) / 2);
+}
+
+TEST(X11Window, OpensCentredInTheWindowManagersWorkArea) {
+  // A 100-px panel along the top of a 1024 x 768 screen.
+  const long area[4] = {0, 100, 1024, 668};
+  const struct {
+    const char* name;
+    bool manager_running;
+    int y;
+  } cases[] = {
+      {"a running manager's work area", true, 100 + (668 - layout::kHeight) / 2},
+      {"one left behind by a manager that has gone", false, (768 - layout::kHeight) / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateDisplay server;
+    ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+    ASSERT_TRUE(PublishWorkArea(server.Display(), c.manager_running, area));
+    OrvaneApp app;
+    ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}}));
+    const auto g = app.Position();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->x, (1024 - layout::kWidth) / 2);
+    EXPECT_EQ(g->y, c.y);
+  }
 }
 
 // Every meter: a grey frame round the outermost pixels, and inside it on every row the same
