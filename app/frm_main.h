@@ -33,7 +33,6 @@ class frmMain : public toolkit::Form {
   toolkit::Timer tim;
   Vista* Vista1 = nullptr;
 
-  const platform::MEMORYSTATUS& Memory() const { return m_Mem; }
   bool ReleasePending() const { return m_Released; }
   const platform::Browser* CurrentBrowser() const { return m_Browser.get(); }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzing the parsers of outside data: the /proc readers and the BMP loader, each a
-# libFuzzer target built with clang and AddressSanitizer + UndefinedBehaviorSanitizer from
-# just the sources it needs, seeded with the test data and the skin's own bitmaps, and run
+# libFuzzer target built by CMake (ORVANE_FUZZ) with clang and AddressSanitizer +
+# UndefinedBehaviorSanitizer, seeded with the test data and the skin's own bitmaps, and run
 # for a bounded time. A finding is kept under <build>/artifacts and ends the script with
 # an error.
 #
@@ -12,24 +12,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 out=${ORVANE_FUZZ_DIR:-$root/build-fuzz}
 
-source "$root/bench/need_packages.sh"
+source "$root/scripts/lib/need_packages.sh"
 need_packages clang libclang-rt-14-dev libstb-dev
 
-cxx=$(command -v clang++ || command -v clang++-14)
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer "-fsanitize=fuzzer,address,undefined"
-       -fno-sanitize-recover=all -I"$root" -isystem /usr/include/stb)
+"$root/scripts/setup.sh" build
+CC=$(command -v clang || command -v clang-14) CXX=$(command -v clang++ || command -v clang++-14) \
+  cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_FUZZ=ON \
+  -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF >/dev/null
+echo "building the fuzz targets" >&2
+cmake --build "$out" --parallel --target proc_readers_fuzz picture_fuzz >/dev/null
 mkdir -p "$out/artifacts"
-
-build() {
-  local name=$1
-  shift
-  echo "building $name" >&2
-  "$cxx" "${flags[@]}" "$@" -o "$out/$name"
-}
-build proc_readers_fuzz "$root/bench/fuzz/proc_readers_fuzz.cpp" \
-  "$root"/platform/linux/{proc_text,meminfo,proc_stat,proc_self_status,cgroup_memory}.cpp
-build picture_fuzz "$root/bench/fuzz/picture_fuzz.cpp" "$root/bench/fuzz/no_resources.cpp" \
-  "$root"/toolkit/{picture,units,colour,bitmap}.cpp
 
 # seed NAME FILE...: adds the seeds to the target's working corpus, which is kept between
 # runs (so each run starts from what earlier ones found) and is apart from the sources.
@@ -50,7 +42,7 @@ fuzz() {
   local name=$1
   shift
   echo "== $name, ${seconds} s" >&2
-  if ! "$out/$name" -max_total_time="$seconds" -print_final_stats=1 \
+  if ! "$out/bench/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$out/artifacts/$name-" "$@" "$out/corpus/$name" 2>"$out/$name.log"; then
     status=1
     grep -E 'ERROR|SUMMARY|Test unit written' "$out/$name.log" >&2 || tail -20 "$out/$name.log" >&2

@@ -18,8 +18,8 @@ build=${ORVANE_BUILD_DIR:-$root/build}
 # The start-up is measured on its own (bench/startup.sh); the idle share leaves it out.
 settle=2
 
-source "$root/bench/need_packages.sh"
-source "$root/bench/private_display.sh"
+source "$root/scripts/lib/need_packages.sh"
+source "$root/scripts/lib/private_display.sh"
 need_packages xvfb conky-std gkrellm x11-apps procps
 [[ -x $build/app/orvane ]] || ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" --target orvane >/dev/null
 

@@ -10,8 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
 build=${ORVANE_BUILD_DIR:-$root/build}
 
-source "$root/bench/need_packages.sh"
-source "$root/bench/private_display.sh"
+source "$root/scripts/lib/need_packages.sh"
+source "$root/scripts/lib/private_display.sh"
 need_packages xvfb x11-apps x11-utils libxdamage-dev
 for target in orvane bench_first_frame; do
   ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" --target "$target" >/dev/null

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/window.h"
-#include "toolkit/backend.h"
+#include "toolkit/input.h"
 
 cmdMize::cmdMize() : UserControl(Kind::Windowed, /*can_get_focus=*/false) {
   SetBackColor(toolkit::RGB(192, 192, 255));

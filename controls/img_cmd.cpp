@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "platform/window.h"
-#include "toolkit/backend.h"
+#include "resources/res_picture.h"
+#include "toolkit/input.h"
 #include "toolkit/do_events.h"
 #include "toolkit/picture.h"
 #include "toolkit/utf8.h"
@@ -55,7 +56,7 @@ void imgCMD::SetCaption(std::string caption) {
 void imgCMD::DrawButton() {
   Cls();
   const int row = (m_HasFocus && m_State == 0) ? 1 : m_State;
-  PaintPicture(toolkit::LoadResPicture(kFaceBitmap), 0, 0, ScaleWidth(), ScaleHeight(), 0, row * kRowHeight,
+  PaintPicture(resources::LoadResPicture(kFaceBitmap), 0, 0, ScaleWidth(), ScaleHeight(), 0, row * kRowHeight,
                kRowWidth, kRowHeight);
   SetForeColor(TextColour(m_State));
   SetCurrentY(Half(ScaleHeight() - TextHeight(m_Caption)));

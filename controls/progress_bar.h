@@ -17,15 +17,14 @@ class ProgressBar : public toolkit::UserControl {
   std::int32_t Value() const { return m_Value; }
   void SetValue(std::int32_t v);  // kept only if Min <= v <= Max; repaints at once either way
 
-  // The fill position in twips for the current state (exposed for the tests of its arithmetic).
-  std::int64_t FillPosition() const;
-
  protected:
   void UserControl_Initialize() override;
   void UserControl_Paint() override { DrawBar(); }
 
  private:
   void DrawBar();
+  // Where the fill ends, in twips, for the current state.
+  std::int64_t FillPosition() const;
 
   std::int32_t m_Max = 100;
   std::int32_t m_Min = 0;

@@ -4,6 +4,7 @@
 
 #include "controls/cmd_mize.h"
 #include "platform/window.h"
+#include "resources/res_picture.h"
 #include "toolkit/form.h"
 #include "toolkit/picture.h"
 #include "toolkit/units.h"
@@ -26,7 +27,7 @@ void Vista::DrawFace() {
   const double H = std::round(p.ScaleHeight());
   if (W < kMinimumWidth) return;
 
-  using toolkit::LoadResPicture;
+  using resources::LoadResPicture;
   p.PaintPicture(LoadResPicture(kStripBitmap), 0, 30, W, 345, 0, 0, 7425, 15);
   p.SetForeColor(kOutline);
   p.Line(0, 0, W, 0);

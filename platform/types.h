@@ -1,7 +1,9 @@
 #pragma once
 // The shapes in which the program calls its operating-system services. Byte counts are
 // 64-bit: the classic 32-bit record clamps or wraps on machines with more than 4 GiB.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -32,9 +34,25 @@ enum SystemInformationClass : int {
   SystemTimeOfDayInformation = 3,
 };
 
-// Record lengths and the offsets of the fields the program reads.
-inline constexpr std::uint32_t kBasicInformationLength = 44;        // NumberOfProcessors: u8 at 40
-inline constexpr std::uint32_t kTimeOfDayInformationLength = 32;    // CurrentTime: 64-bit at 8
-inline constexpr std::uint32_t kPerformanceInformationLength = 312; // IdleProcessTime: 64-bit at 0
+// Record lengths and the offsets of the fields the program reads; the other fields are left 0.
+inline constexpr std::uint32_t kBasicInformationLength = 44;
+inline constexpr std::size_t kNumberOfProcessorsOffset = 40;  // one byte
+inline constexpr std::uint32_t kTimeOfDayInformationLength = 32;
+inline constexpr std::size_t kCurrentTimeOffset = 8;          // 64-bit, 100-ns units
+inline constexpr std::uint32_t kPerformanceInformationLength = 312;
+inline constexpr std::size_t kIdleProcessTimeOffset = 0;      // 64-bit, 100-ns units
+static_assert(kNumberOfProcessorsOffset < kBasicInformationLength);
+static_assert(kCurrentTimeOffset + 8 <= kTimeOfDayInformationLength);
+static_assert(kIdleProcessTimeOffset + 8 <= kPerformanceInformationLength);
+
+// A record's 64-bit field in the machine's byte order, wherever the record's bytes lie.
+inline std::int64_t LoadInt64(const void* record, std::size_t offset) {
+  std::int64_t value = 0;
+  std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
+  return value;
+}
+inline void StoreInt64(void* record, std::size_t offset, std::int64_t value) {
+  std::memcpy(static_cast<unsigned char*>(record) + offset, &value, sizeof value);
+}
 
 }  // namespace platform

@@ -7,12 +7,11 @@
 namespace {
 
 using platform::kBasicInformationLength;
+using platform::kCurrentTimeOffset;
+using platform::kIdleProcessTimeOffset;
+using platform::kNumberOfProcessorsOffset;
 using platform::kPerformanceInformationLength;
 using platform::kTimeOfDayInformationLength;
-
-constexpr std::size_t kNumberOfProcessorsOffset = 40;
-constexpr std::size_t kCurrentTimeOffset = 8;
-constexpr std::size_t kIdleProcessTimeOffset = 0;
 
 // The records, on the stack of each call; only one field of each is read.
 struct Records {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Installs what is missing, builds with warnings as errors, runs the unit tests once built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, starts a private X server for the end-to-end
 # tests, and runs every test through ctest. Exits non-zero on any failure.
@@ -20,20 +21,12 @@ if [[ ${ORVANE_SKIP_SANITIZERS:-0} != 1 ]]; then
     "$sanitized/tests/orvane_unit_tests" --gtest_filter='-Endurance.*' --gtest_brief=1
 fi
 
-# A display of our own, reachable only through its local socket.
-display=
-for n in $(seq 91 140); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=:$n; break; fi
-done
-[[ -n $display ]] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  [[ -e /tmp/.X11-unix/X${display#:} ]] && break
-  sleep 0.1
-done
-export DISPLAY=$display
+# A display of our own (scripts/xvfb.sh); without one the end-to-end tests cannot run, so
+# that is the end of the run.
+# shellcheck source=lib/private_display.sh
+source "$root/scripts/lib/private_display.sh"
+start_private_display || { echo "test.sh: no X server for the end-to-end tests" >&2; exit 1; }
+trap stop_private_display EXIT
 
 cd "$build"
 ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"

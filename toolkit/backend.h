@@ -7,17 +7,13 @@
 
 #include "toolkit/bitmap.h"
 #include "toolkit/geometry.h"
+#include "toolkit/input.h"
+#include "toolkit/placement.h"
 #include "toolkit/region.h"
 
 namespace toolkit {
 
 using WindowId = std::uint32_t;  // a top-level window of ours; 0 is none
-
-// Mouse buttons and modifier keys as the toolkit's events number them.
-enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
-enum Modifier : unsigned { kShift = 1, kCtrl = 2, kAlt = 4 };
-// Keys: printable keys as their lower-case Unicode code point; these for the rest.
-enum Key : std::uint32_t { kKeyTab = 9, kKeyReturn = 13, kKeyEscape = 27 };
 
 struct BackendEvent {
   enum class Kind {
@@ -43,7 +39,8 @@ class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
 
-  virtual PixelSize ScreenSize() = 0;
+  // The screen, its monitors and the work area, read afresh at each call.
+  virtual DesktopLayout Desktop() = 0;
   // A borderless top-level window, not yet shown.
   virtual WindowId CreateWindow(PixelSize size) = 0;
   virtual void DestroyWindow(WindowId w) = 0;

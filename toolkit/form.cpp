@@ -79,8 +79,7 @@ void Form::Show() {
   backend.SetCaption(window_, caption_);
   SetIcon(icon_);
   if (region_) backend.SetShape(window_, *region_);
-  const PixelSize screen = backend.ScreenSize();
-  backend.Show(window_, {(screen.width - Pixels().width) / 2, (screen.height - Pixels().height) / 2});
+  backend.Show(window_, CentredPosition(backend.Desktop(), {Pixels().width, Pixels().height}));
   shown_ = true;
   Form_Resize();
   // The first control in tab order takes the focus when the window opens.

@@ -56,7 +56,7 @@ class Form : public Surface {
 
   // Raises Load (once).
   void Load();
-  // Shows the window (centred on the screen the first time), raises Resize, and queues the
+  // Shows the window (centred on the primary monitor's work area the first time), raises Resize, and queues the
   // first paint.
   void Show();
   // Repaints the whole window now.

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "resources/resources.h"
 #include "toolkit/units.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -123,12 +122,6 @@ Picture LoadPictureFromMemory(std::span<const std::uint8_t> bytes) {
     for (std::size_t i = 0; i < count; ++i) picture->mask[i] = rgba.get()[4 * i + 3] < 128 ? 0 : 255;
   }
   return picture;
-}
-
-Picture LoadResPicture(int id) {
-  const std::span<const std::uint8_t> bytes = resources::Find(id);
-  if (bytes.empty()) throw Error("no bitmap resource " + std::to_string(id));
-  return LoadPictureFromMemory(bytes);
 }
 
 double PictureWidthTwips(const Picture& p) { return p ? PixelsToTwipsX(p->image.width) : 0.0; }

@@ -56,8 +56,9 @@ class UserControl : public Control, public Surface {
   // Runs UserControl_Paint now, without clearing, and puts the result on the display before
   // returning; no event is dispatched.
   void RepaintNow();
-  // Records that a persisted property changed (the design environment's dirty flag).
-  void PropertyChanged(std::string_view name) { (void)name; ++property_changes_; }
+  // Tells the design environment that a persisted property changed. A running program has
+  // none to tell, so it does nothing; controls call it as they would under one.
+  void PropertyChanged(std::string_view name) { (void)name; }
   // Raises a parameterless event: the typed one for a container that connected to it, and the
   // generic hook of a control created at run time.
   void RaiseEvent(std::string_view name, const Event<>& event) const;
@@ -86,7 +87,6 @@ class UserControl : public Control, public Surface {
   std::string access_keys_;
   ObjectEventHook runtime_hook_;
   PixelRect dirty_;       // in the control's own pixels
-  int property_changes_ = 0;
 };
 
 }  // namespace toolkit

@@ -1,25 +1,18 @@
 #include "platform/linux/detached_spawn.h"
 
+#include "platform/linux/child_reaper.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
-#include <thread>
 
 extern char** environ;
 
 namespace platform::procfs {
 namespace {
-
-void Reap(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-}
 
 // posix_spawn's attribute and file-action objects, released on every path.
 class SpawnSetup {
@@ -100,11 +93,7 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
   const int error = ::posix_spawnp(&child, program.c_str(), setup.actions(), setup.attributes(),
                                    argv.data(), environ);
   if (error != 0) return error;
-  try {
-    std::thread(Reap, child).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the child still runs, and init reaps it once we have exited.
-  }
+  ReapWhenDone(child);
   return 0;
 }
 

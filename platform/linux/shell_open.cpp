@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/browser_command.h"
 #include "platform/linux/detached_spawn.h"
 
 namespace platform::procfs {
@@ -58,9 +59,15 @@ std::intptr_t ShellOpen(const std::string& operation, const std::string& file,
 
 void OpenerBrowser::Navigate(const std::string& url) {
   if (!IsOpenableTarget(url)) return;
-  const char* browser = std::getenv("BROWSER");
-  const std::string program = browser != nullptr && *browser != '\0' ? browser : kOpener;
-  SpawnDetached(program, {url});  // a browser that cannot be started shows nothing
+  if (const char* browser = std::getenv("BROWSER"); browser != nullptr) {
+    const char* path = std::getenv("PATH");
+    // Without PATH the search goes where execvp's would.
+    for (const auto& argv : BrowserCommands(browser, url, path != nullptr ? path : "/bin:/usr/bin")) {
+      // One that cannot be started after all gives way to the next.
+      if (SpawnDetached(argv.front(), {argv.begin() + 1, argv.end()}) == 0) return;
+    }
+  }
+  SpawnDetached(kOpener, {url});  // an opener that cannot be started shows nothing
 }
 
 }  // namespace platform::procfs

@@ -27,8 +27,8 @@ bool IsOpenableTarget(const std::string& target);
 std::intptr_t ShellOpen(const std::string& operation, const std::string& file,
                         const std::string* directory);
 
-// A browser window per Navigate: $BROWSER when it is set (one program name, looked up on
-// PATH), else xdg-open. The desktop's browser cannot be started hidden, so Visible is
+// A browser window per Navigate: the first usable command of $BROWSER (browser_command.h),
+// else xdg-open. The desktop's browser cannot be started hidden, so Visible is
 // only remembered.
 class OpenerBrowser : public Browser {
  public:

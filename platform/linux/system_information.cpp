@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::uint64_t k100nsPerSecond = 10'000'000;
 
-// Offsets of the fields filled (the records' other fields are not used by the program).
-constexpr std::size_t kNumberOfProcessorsOffset = 40;
-constexpr std::size_t kCurrentTimeOffset = 8;
-constexpr std::size_t kIdleProcessTimeOffset = 0;
-
-void Store64(void* buffer, std::size_t offset, std::int64_t value) {
-  std::memcpy(static_cast<unsigned char*>(buffer) + offset, &value, sizeof value);
-}
-
 constexpr std::int64_t kCountFreshFor = 2 * 10'000'000;  // 2 s in 100-ns units
 
 NTSTATUS FillBasic(const std::string& proc_root, void* buffer, ProcessorCountMemo* memo) {
@@ -43,7 +34,7 @@ NTSTATUS FillBasic(const std::string& proc_root, void* buffer, ProcessorCountMem
 NTSTATUS FillTimeOfDay(void* buffer) {
   const std::int64_t now = MonotonicTime100ns();
   if (now < 0) return STATUS_UNSUCCESSFUL;
-  Store64(buffer, kCurrentTimeOffset, now);
+  StoreInt64(buffer, kCurrentTimeOffset, now);
   return STATUS_SUCCESS;
 }
 
@@ -68,7 +59,7 @@ NTSTATUS FillPerformance(const std::string& proc_root, void* buffer, ProcessorCo
   if (ticks_per_second <= 0) return STATUS_UNSUCCESSFUL;
   const std::int64_t idle = TicksTo100ns(idle_ticks, static_cast<std::uint64_t>(ticks_per_second));
   if (idle < 0) return STATUS_UNSUCCESSFUL;
-  Store64(buffer, kIdleProcessTimeOffset, idle);
+  StoreInt64(buffer, kIdleProcessTimeOffset, idle);
   return STATUS_SUCCESS;
 }
 

@@ -6,6 +6,8 @@
 
 #include "e2e/support/memory_ballast.h"
 #include "e2e/support/orvane_app.h"
+#include "e2e/support/private_display.h"
+#include "e2e/support/root_properties.h"
 #include "e2e/support/snapshot_figures.h"
 
 namespace e2e {
@@ -25,6 +27,67 @@ TEST(X11Window, IsCentredOnTheScreenAtItsDesignedSize) {
   // Centred: equal margins, to the pixel that an odd difference leaves over.
   EXPECT_NEAR(g->x, (screen_width - layout::kWidth) / 2, 1);
   EXPECT_NEAR(g->y, (screen_height - layout::kHeight) / 2, 1);
+}
+
+TEST(X11Window, OnAScreenSmallerThanItselfItsTopLeftStaysOnTheScreen) {
+  PrivateDisplay server("320x240x24");
+  ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+  OrvaneApp app;
+  ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}, .wait_for_frame = false}));
+  const auto g = app.Position();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->x, 0);
+  EXPECT_EQ(g->y, 0);
+  // The title band and its outline are drawn where the screen shows them.
+  const bool drawn = PollUntil(
+      [&] {
+        const auto screen = app.X().CaptureRoot();
+        return screen && screen->width == 320 && screen->At(0, 100) == colours::kOutline &&
+               screen->At(layout::kBareX, layout::kBareY) == colours::kBackground;
+      },
+      15s, 50ms);
+  EXPECT_TRUE(drawn) << "the window's corner is not on the screen";
+}
+
+// Two monitors side by side, the right one primary: the window opens in the middle of that
+// one, not astride the seam in the middle of the screen.
+TEST(X11Window, OpensCentredOnThePrimaryMonitor) {
+  PrivateDisplay server("1600x600x24");
+  ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+  const XSession x(server.Display());
+  ASSERT_TRUE(x.Run({"xrandr", "--setmonitor", "left", "800/211x600/159+0+0", "none"}).Ok());
+  ASSERT_TRUE(x.Run({"xrandr", "--setmonitor", "*right", "800/211x600/159+800+0", "none"}).Ok());
+  OrvaneApp app;
+  ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}}));
+  const auto g = app.Position();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->x, 800 + (800 - layout::kWidth) / 2);
+  EXPECT_EQ(g->y, (600 - layout::kHeight) / 2);
+}
+
+TEST(X11Window, OpensCentredInTheWindowManagersWorkArea) {
+  // A 100-px panel along the top of a 1024 x 768 screen.
+  const long area[4] = {0, 100, 1024, 668};
+  const struct {
+    const char* name;
+    bool manager_running;
+    int y;
+  } cases[] = {
+      {"a running manager's work area", true, 100 + (668 - layout::kHeight) / 2},
+      {"one left behind by a manager that has gone", false, (768 - layout::kHeight) / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateDisplay server;
+    ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+    ASSERT_TRUE(PublishWorkArea(server.Display(), c.manager_running, area));
+    OrvaneApp app;
+    ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}}));
+    const auto g = app.Position();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->x, (1024 - layout::kWidth) / 2);
+    EXPECT_EQ(g->y, c.y);
+  }
 }
 
 // Every meter: a grey frame round the outermost pixels, and inside it on every row the same

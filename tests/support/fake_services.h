@@ -30,20 +30,20 @@ struct NtAnswer {
   static NtAnswer Basic(std::uint8_t processors) {
     NtAnswer answer{platform::STATUS_SUCCESS,
                     std::vector<unsigned char>(platform::kBasicInformationLength, 0)};
-    answer.record[40] = processors;
+    answer.record[platform::kNumberOfProcessorsOffset] = processors;
     return answer;
   }
   static NtAnswer TimeOfDay(std::int64_t current_time) {
-    return WithCounter(platform::kTimeOfDayInformationLength, 8, current_time);
+    return WithCounter(platform::kTimeOfDayInformationLength, platform::kCurrentTimeOffset, current_time);
   }
   static NtAnswer Performance(std::int64_t idle_time) {
-    return WithCounter(platform::kPerformanceInformationLength, 0, idle_time);
+    return WithCounter(platform::kPerformanceInformationLength, platform::kIdleProcessTimeOffset, idle_time);
   }
 
  private:
   static NtAnswer WithCounter(std::uint32_t length, std::size_t offset, std::int64_t value) {
     NtAnswer answer{platform::STATUS_SUCCESS, std::vector<unsigned char>(length, 0)};
-    std::memcpy(answer.record.data() + offset, &value, sizeof value);
+    platform::StoreInt64(answer.record.data(), offset, value);
     return answer;
   }
 };

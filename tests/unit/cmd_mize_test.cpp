@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/cmd_mize.h"
+#include "resources/res_picture.h"
 #include "support/headless_app.h"
 #include "toolkit/picture.h"
 
@@ -39,7 +40,7 @@ class HostForm : public toolkit::Form {
       raised.push_back("MouseDown");
       at_mouse_down = Frame();
     });
-    if (with_picture) button->SetPicture(toolkit::LoadResPicture(101));
+    if (with_picture) button->SetPicture(resources::LoadResPicture(101));
     button->Move(150, 150, side_w, side_h);
     button->SetVisible(true);
   }
@@ -102,7 +103,7 @@ struct CmdMizeTest : ::testing::Test {
   }
   // State row `row` of bitmap 101, copied 1:1.
   void ExpectRow(const HostForm& form, int row, const std::string& name) {
-    const toolkit::Picture bmp = toolkit::LoadResPicture(101);
+    const toolkit::Picture bmp = resources::LoadResPicture(101);
     ExpectShows(form, [&](int x, int y) { return bmp->image.At(x, row * 15 + y); }, name);
   }
   void MoveOver(const HostForm& form) {
@@ -174,7 +175,7 @@ TEST_F(CmdMizeTest, ClickRunsDownUpClickAndLeavesThePressedRowUntilTheNextMove) 
                       0, 0, false, V{"MouseDown", "MouseUp", "Click"}},
                  });
   // The pressed row was on screen before the owner heard of the press.
-  const toolkit::Picture bmp = toolkit::LoadResPicture(101);
+  const toolkit::Picture bmp = resources::LoadResPicture(101);
   int wrong = 0;
   for (int y = 0; y < 15; ++y)
     for (int x = 0; x < 42; ++x) wrong += form.at_mouse_down.At(10 + x, 10 + y) != bmp->image.At(x, 30 + y);
@@ -208,7 +209,7 @@ TEST_F(CmdMizeTest, MirroredModeOnA42PixelControl) {
   form.button->SetPostion(1);
   form.Show();
   h.app.DoEvents();
-  const toolkit::Picture bmp = toolkit::LoadResPicture(101);
+  const toolkit::Picture bmp = resources::LoadResPicture(101);
   const Bitmap got = Shown(form);
   EXPECT_EQ(got.At(41, 7), bmp->image.At(0, 7));
   EXPECT_EQ(got.At(0, 7), bmp->image.At(41, 7));
@@ -246,7 +247,7 @@ TEST_F(CmdMizeTest, PostionAndPictureShowOnlyAtTheNextPaint) {
   HostForm form;
   form.Show();
   h.app.DoEvents();
-  const toolkit::Picture bmp = toolkit::LoadResPicture(101);
+  const toolkit::Picture bmp = resources::LoadResPicture(101);
   const int presents = h.display.Window(form.Window()).presents;
 
   form.button->SetPostion(1);

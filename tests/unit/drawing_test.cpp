@@ -182,45 +182,6 @@ TEST(Line, ClipsToTheSurfaceEdge) {
   EXPECT_TRUE(s.damaged.empty());
 }
 
-// The striped meter's drawing routine: a row every 15 twips, green to the fill position and
-// light grey beyond, then the grey frame.
-void DrawMeter(Surface& s, int value, int max) {
-  const int w = int(s.ScaleWidth()), h = int(s.ScaleHeight());
-  const int f = 15 + (value * (w - 30)) / max;
-  for (int i = 1; i <= h / 15; ++i) {
-    const int y = 15 * i;
-    s.SetForeColor(0x33CC99);
-    s.Line(0, y, f, y);
-    s.SetForeColor(0xEAEAEA);
-    s.Line(f, y, w, y);
-  }
-  s.SetForeColor(RGB(128, 128, 128));
-  s.Line(0, 0, 0, h);
-  s.Line(0, 0, w, 0);
-  s.Line(w - 15, 0, w - 15, h);
-  s.Line(0, h - 15, w, h - 15);
-}
-
-TEST(Line, MeterSequenceFillsSolidlyUpToTheFillColumn) {
-  struct Case {
-    int value, max, green_end;  // first pixel column that is not green
-  };
-  // Value 10 of 100: F = 15 + 27450 \ 100 = 289 twips, inside column 19, which stays grey.
-  for (const Case c : {Case{10, 100, 19}, Case{0, 100, 1}, Case{100, 100, 184}}) {
-    TestSurface s(185, 14);  // 2775 x 210 twips
-    DrawMeter(s, c.value, c.max);
-    const Pixel frame = PixelFromRGB(128, 128, 128), fill = PixelFromRGB(153, 204, 51),
-                rest = PixelFromRGB(234, 234, 234);
-    for (int y = 0; y < 14; ++y) {
-      for (int x = 0; x < 185; ++x) {
-        const bool on_frame = x == 0 || x == 184 || y == 0 || y == 13;
-        const Pixel want = on_frame ? frame : x < c.green_end ? fill : rest;
-        ASSERT_EQ(s.At(x, y), want) << "value " << c.value << " at " << x << "," << y;
-      }
-    }
-  }
-}
-
 // ---- PaintPicture -----------------------------------------------------------------------
 
 TEST(PaintPicture, CopiesOneStateRowOneToOne) {

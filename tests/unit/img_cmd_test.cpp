@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "controls/img_cmd.h"
+#include "resources/res_picture.h"
 #include "support/headless_app.h"
 #include "toolkit/picture.h"
 #include "toolkit/property_bag.h"
@@ -67,7 +68,7 @@ double CentreTwips(double outer, double inner) { return double(std::lround(outer
 // starting where `plain` would be centred; no underline.
 Bitmap ExpectedFace(const PixelRect& box, int row, Pixel text, const std::string& drawn, const std::string& plain) {
   Canvas c(box.w, box.h);
-  c.PaintPicture(toolkit::LoadResPicture(104), 0, 0, c.ScaleWidth(), c.ScaleHeight(), 0, row * 345, 1095, 345);
+  c.PaintPicture(resources::LoadResPicture(104), 0, 0, c.ScaleWidth(), c.ScaleHeight(), 0, row * 345, 1095, 345);
   c.SetForeColor(toolkit::RGB(toolkit::PixelRed(text), toolkit::PixelGreen(text), toolkit::PixelBlue(text)));
   c.SetCurrentX(CentreTwips(c.ScaleWidth(), c.TextWidth(plain)));
   c.SetCurrentY(CentreTwips(c.ScaleHeight(), c.TextHeight(plain)));

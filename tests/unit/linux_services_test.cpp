@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/detached_spawn.h"
 #include "platform/linux/memory_status.h"
 #include "platform/linux/proc_text.h"
 #include "platform/linux/space_block.h"
@@ -218,12 +219,6 @@ TEST(LinuxSystemInformation, RefusesWrongCallsWithAFailureStatus) {
   EXPECT_EQ(needed, 312u);
 }
 
-std::int64_t Counter(const unsigned char* record, std::size_t offset) {
-  std::int64_t value = 0;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
-
 TEST(LinuxSystemInformation, RecordsFromThisMachine) {
   LinuxServices services;
   alignas(8) unsigned char basic[44], performance[312];
@@ -233,12 +228,12 @@ TEST(LinuxSystemInformation, RecordsFromThisMachine) {
   EXPECT_EQ(written, 44u);
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   if (online <= 255) {
-    EXPECT_EQ(basic[40], online);
+    EXPECT_EQ(basic[kNumberOfProcessorsOffset], online);
   }
   ASSERT_EQ(
       services.NtQuerySystemInformation(SystemPerformanceInformation, performance, 312, nullptr),
       STATUS_SUCCESS);
-  EXPECT_GT(Counter(performance, 0), 0);
+  EXPECT_GT(LoadInt64(performance, kIdleProcessTimeOffset), 0);
 }
 
 TEST(LinuxSystemInformation, ClockNeverGoesBackAndIsMonotonicTime) {
@@ -251,7 +246,7 @@ TEST(LinuxSystemInformation, ClockNeverGoesBackAndIsMonotonicTime) {
     ASSERT_EQ(services.NtQuerySystemInformation(SystemTimeOfDayInformation, record, 32, nullptr),
               STATUS_SUCCESS);
     ::clock_gettime(CLOCK_MONOTONIC, &after);
-    const std::int64_t now = Counter(record, 8);
+    const std::int64_t now = LoadInt64(record, kCurrentTimeOffset);
     ASSERT_GE(now, previous);
     // In 100-ns units of the monotonic clock: between two readings of it.
     ASSERT_GE(now, before.tv_sec * 10'000'000LL + before.tv_nsec / 100);
@@ -267,10 +262,10 @@ TEST(LinuxSystemInformation, RecordsFromFixtures) {
   alignas(8) unsigned char basic[44], performance[312];
   ASSERT_EQ(good.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr),
             STATUS_SUCCESS);
-  EXPECT_EQ(basic[40], 4);  // four cpuN lines
+  EXPECT_EQ(basic[kNumberOfProcessorsOffset], 4);  // four cpuN lines
   ASSERT_EQ(good.NtQuerySystemInformation(SystemPerformanceInformation, performance, 312, nullptr),
             STATUS_SUCCESS);
-  EXPECT_EQ(Counter(performance, 0), (16250 + 520) * 10'000'000LL / hz);  // idle + iowait
+  EXPECT_EQ(LoadInt64(performance, kIdleProcessTimeOffset), (16250 + 520) * 10'000'000LL / hz);  // idle + iowait
 
   // Unreadable or malformed sources fail; the clock needs none of them.
   const struct {
@@ -320,11 +315,11 @@ TEST(LinuxSystemInformation, TheBasicRecordUsesTheCountOfTheLastStatReading) {
             STATUS_SUCCESS);
   write_stat(2);
   ASSERT_EQ(services.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr), STATUS_SUCCESS);
-  EXPECT_EQ(basic[40], 4);  // from the reading the performance record made
+  EXPECT_EQ(basic[kNumberOfProcessorsOffset], 4);  // from the reading the performance record made
   ASSERT_EQ(services.NtQuerySystemInformation(SystemPerformanceInformation, performance, 312, nullptr),
             STATUS_SUCCESS);
   ASSERT_EQ(services.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr), STATUS_SUCCESS);
-  EXPECT_EQ(basic[40], 2);  // the next reading brings the change
+  EXPECT_EQ(basic[kNumberOfProcessorsOffset], 2);  // the next reading brings the change
   fs::remove_all(root);
 }
 
@@ -595,6 +590,42 @@ class OpenerTest : public testing::Test {
     return records;
   }
 
+  // Children of this process in the given states ("Z": ended, not reaped), by pid.
+  static std::vector<pid_t> Children(const std::string& states) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream file(entry.path() / "stat");
+      std::string stat;
+      std::getline(file, stat);
+      // "pid (comm) state ppid ...": comm may hold anything, so read from its end.
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(stat.substr(close + 1));
+      char state = 0;
+      long parent = 0;
+      if (rest >> state >> parent && parent == ::getpid() && states.find(state) != std::string::npos)
+        found.push_back(pid_t(std::stol(name)));
+    }
+    return found;
+  }
+
+  // Whether every child of this process has ended (within a generous wait).
+  static bool ChildrenEnded() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Children("RSDTt").empty()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  static int Entries(const char* directory) {
+    return int(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
+  }
+  static int Threads() { return Entries("/proc/self/task"); }
+
   // Children of this process that have ended but were not reaped, once the reapers have
   // had their chance.
   static std::vector<std::string> Zombies() {
@@ -602,21 +633,7 @@ class OpenerTest : public testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
       zombies.clear();
-      for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "stat");
-        std::string stat;
-        std::getline(file, stat);
-        // "pid (comm) state ppid ...": comm may hold anything, so read from its end.
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        long parent = 0;
-        if (rest >> state >> parent && state == 'Z' && parent == ::getpid())
-          zombies.push_back(name);
-      }
+      for (pid_t pid : Children("Z")) zombies.push_back(std::to_string(pid));
       if (zombies.empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < deadline);
@@ -728,6 +745,77 @@ TEST_F(OpenerTest, EachBrowserOpensItsAddressWithBrowserOrTheOpener) {
   };
   EXPECT_EQ(Records(2), expected);
   EXPECT_EQ(Zombies(), std::vector<std::string>{});
+}
+
+TEST_F(OpenerTest, BrowserListRunsItsFirstUsableCommandElseTheOpener) {
+  LinuxServices services;
+  const std::string address = "https://pay.example.net/x?a=1&b=$(id)";
+  const std::string cwd = fs::current_path().string();
+  ::setenv("BROWSER", "no-such-browser:recording-browser --new-window %s:xdg-open", 1);
+  services.CreateBrowser()->Navigate(address);
+  ASSERT_EQ(Records(1).size(), 1u);
+  // An address the browser would read as one of its options, or that cannot pass whole as
+  // one argument, goes nowhere.
+  for (const std::string& refused : {std::string("--new-instance"), std::string("-"), std::string("a\0b", 3),
+                                    std::string()}) {
+    services.CreateBrowser()->Navigate(refused);
+  }
+  ::setenv("BROWSER", "no-such-browser:also-missing %s", 1);
+  services.CreateBrowser()->Navigate(address);
+  const std::vector<Lines> expected = {
+      {"name=recording-browser", "cwd=" + cwd, "argc=2", "--new-window", address},
+      {"name=xdg-open", "cwd=" + cwd, "argc=1", address},
+  };
+  ASSERT_TRUE(ChildrenEnded());
+  EXPECT_EQ(Records(0), expected);  // all there is, once every child has ended
+  EXPECT_EQ(Zombies(), std::vector<std::string>{});
+}
+
+// A browser may stay open for hours: a hundred of them must not keep a hundred threads (each
+// with its stack's address space) waiting, and each must still be collected when it ends.
+TEST_F(OpenerTest, LongRunningChildrenAreReapedWithoutAThreadEach) {
+  constexpr int kChildren = 100;
+  const auto started_since = [](const std::vector<pid_t>& before) {
+    std::vector<pid_t> fresh;
+    for (pid_t pid : Children("RSDTtZ"))
+      if (std::find(before.begin(), before.end(), pid) == before.end()) fresh.push_back(pid);
+    return fresh;
+  };
+  // Collected means gone from the process table altogether, not merely ended.
+  const auto collected = [](const std::vector<pid_t>& pids) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const std::vector<pid_t> left = Children("RSDTtZ");
+      const bool any = std::any_of(pids.begin(), pids.end(), [&](pid_t p) {
+        return std::find(left.begin(), left.end(), p) != left.end();
+      });
+      if (!any) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+
+  const std::vector<pid_t> before = Children("RSDTtZ");
+  ASSERT_EQ(procfs::SpawnDetached("sleep", {"600"}), 0);  // the reaper's thread, if any, starts
+  const int threads = Threads();
+  const int descriptors = Entries("/proc/self/fd");
+  for (int i = 1; i < kChildren; ++i) ASSERT_EQ(procfs::SpawnDetached("sleep", {"600"}), 0);
+  EXPECT_LE(Threads(), threads) << "a thread per child";
+
+  const std::vector<pid_t> ours = started_since(before);
+  ASSERT_EQ(ours.size(), std::size_t(kChildren));
+  for (pid_t pid : ours) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(collected(ours)) << "children left as zombies";
+  EXPECT_EQ(Zombies(), std::vector<std::string>{});
+  EXPECT_LE(Threads(), threads);
+  EXPECT_LE(Entries("/proc/self/fd"), descriptors) << "a descriptor kept per child";
+
+  // A child started once the reaper has nothing left to wait for is collected too.
+  const std::vector<pid_t> idle = Children("RSDTtZ");
+  ASSERT_EQ(procfs::SpawnDetached("sleep", {"0.2"}), 0);
+  const std::vector<pid_t> late = started_since(idle);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_TRUE(collected(late));
 }
 
 }  // namespace

@@ -228,6 +228,8 @@ TEST(MainWindowTick, ATickBeforeLoadCannotHappen) {
   EXPECT_EQ(w.system.memory_status_calls, 3);
 }
 
+// What the window starts with: texts, colours, fonts and what is visible. Where each control
+// stands is pinned by the pixel tests of the controls and the end-to-end layout.
 TEST(MainWindowTick, ControlTable) {
   MainWindow w;
   frmMain& f = w.Start();
@@ -242,34 +244,29 @@ TEST(MainWindowTick, ControlTable) {
 
   struct LabelRow {
     int index;
-    double left, top, width, height;
     std::string caption;
     toolkit::Colour fore;
     bool visible, bold;
   };
   const LabelRow labels[] = {
-      {0, 720, 840, 2775, 255, "物理内存  400M/1024M", 0x404040, true, false},
-      {1, 720, 1320, 2775, 255, "虚拟内存  1900M/2047M", 0x404040, true, false},
-      {2, 720, 1800, 2775, 255, "页面文件  1500M/2048M", 0x404040, true, false},
-      {3, 720, 2280, 2775, 255, "CPU Usage  25%", 0x404040, true, false},
-      {8, 720, 2760, 2775, 255, "调整进度", 0x404040, false, false},
-      {4, 720, 3000, 3615, 255, "Successfully released memory", 0x229966, false, true},
-      {5, 840, 3330, 615, 255, "提示", 0x404040, true, true},
-      {7, 840, 3600, 1935, 255, ">>点这里资助本软件", 0x404040, true, false},
-      {12, 3000, 3600, 2055, 255, build_texts::ContactLine, 0x404040, true, false},
-      {9, 840, 3840, 495, 255, "主页:", 0x404040, true, false},
-      {10, 1320, 3840, 1935, 255, build_texts::HomepageUrl, 0xFF0000, true, false},
-      {11, 3360, 3840, 495, 255, "主页:", 0x404040, true, false},
-      {6, 3840, 3840, 1455, 255, build_texts::ContactEmail, 0x404040, true, false},
+      {0, "物理内存  400M/1024M", 0x404040, true, false},
+      {1, "虚拟内存  1900M/2047M", 0x404040, true, false},
+      {2, "页面文件  1500M/2048M", 0x404040, true, false},
+      {3, "CPU Usage  25%", 0x404040, true, false},
+      {8, "调整进度", 0x404040, false, false},
+      {4, "Successfully released memory", 0x229966, false, true},
+      {5, "提示", 0x404040, true, true},
+      {7, ">>点这里资助本软件", 0x404040, true, false},
+      {12, build_texts::ContactLine, 0x404040, true, false},
+      {9, "主页:", 0x404040, true, false},
+      {10, build_texts::HomepageUrl, 0xFF0000, true, false},
+      {11, "主页:", 0x404040, true, false},
+      {6, build_texts::ContactEmail, 0x404040, true, false},
   };
   EXPECT_EQ(f.lbl.Count(), 13u);
   for (const LabelRow& r : labels) {
     SCOPED_TRACE("lbl(" + std::to_string(r.index) + ")");
     const toolkit::Label& l = f.lbl(r.index);
-    EXPECT_EQ(l.Left(), r.left);
-    EXPECT_EQ(l.Top(), r.top);
-    EXPECT_EQ(l.Width(), r.width);
-    EXPECT_EQ(l.Height(), r.height);
     EXPECT_EQ(l.Caption(), r.caption);
     EXPECT_EQ(l.ForeColor(), r.fore);
     EXPECT_EQ(l.Visible(), r.visible);
@@ -279,30 +276,22 @@ TEST(MainWindowTick, ControlTable) {
     EXPECT_EQ(l.Font().Charset, 134);
     EXPECT_FALSE(l.Font().Italic);
     EXPECT_FALSE(l.Font().Underline);
+    // A label is clipped to its box: a text wider than it would lose its end.
+    EXPECT_LE(toolkit::FontEngine::Default().Measure(l.Font(), l.Caption()).width, l.Width() / 15)
+        << l.Caption() << " is cut off";
   }
 
-  struct BoxRow {
+  const struct {
     const toolkit::Control& control;
-    double left, top, width, height;
     bool visible;
-  };
-  const BoxRow boxes[] = {
-      {f.pb(0), 720, 1080, 2775, 210, true}, {f.pb(1), 720, 1560, 2775, 210, true},
-      {f.pb(2), 720, 2040, 2775, 210, true}, {f.pb(3), 720, 2520, 2775, 210, true},
-      {f.pb(4), 720, 3000, 2775, 210, false}, {f.cmd(1), 3840, 960, 1215, 375, true},
-      {f.cmd(0), 3840, 1560, 1215, 375, true}, {f.Image1(0), 720, 3555, 4140, 15, true},
+  } boxes[] = {
+      {f.pb(0), true},  {f.pb(1), true},  {f.pb(2), true},  {f.pb(3), true},
+      {f.pb(4), false}, {f.cmd(1), true}, {f.cmd(0), true}, {f.Image1(0), true},
   };
   EXPECT_EQ(f.pb.Count(), 5u);
   EXPECT_EQ(f.cmd.Count(), 2u);
   EXPECT_EQ(f.Image1.Count(), 1u);
-  for (const BoxRow& r : boxes) {
-    SCOPED_TRACE(r.control.DisplayName());
-    EXPECT_EQ(r.control.Left(), r.left);
-    EXPECT_EQ(r.control.Top(), r.top);
-    EXPECT_EQ(r.control.Width(), r.width);
-    EXPECT_EQ(r.control.Height(), r.height);
-    EXPECT_EQ(r.control.Visible(), r.visible);
-  }
+  for (const auto& r : boxes) EXPECT_EQ(r.control.Visible(), r.visible) << r.control.DisplayName();
   EXPECT_EQ(f.cmd(1).Caption(), "立即整理(&C)");
   EXPECT_EQ(f.cmd(0).Caption(), "退出程序(&X)");
   // pb(3) and pb(4) keep the meter's initial range; pb(4) is set only by a release.

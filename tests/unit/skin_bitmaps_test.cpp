@@ -7,6 +7,7 @@
 #include <ostream>
 #include <vector>
 
+#include "resources/res_picture.h"
 #include "resources/resources.h"
 #include "toolkit/picture.h"
 
@@ -40,14 +41,15 @@ TEST(SkinBitmaps, SizesInPixelsAndTwips) {
     int id, width, height;
     bool masked;
   };
+  // The skin's bitmaps are known by their numbers 101 to 104.
   const Case cases[] = {
-      {resources::kCloseButton, 42, 45, false}, {resources::kFrameCorner, 5, 5, false},
-      {resources::kFrameStrip, 495, 1, false},  {resources::kCommandButton, 73, 69, false},
-      {resources::kIcon, 80, 80, true},         {resources::kSeparator, 276, 1, false},
+      {101, 42, 45, false}, {102, 5, 5, false},
+      {103, 495, 1, false}, {104, 73, 69, false},
+      {resources::kIcon, 80, 80, true}, {resources::kSeparator, 276, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    const Picture p = toolkit::LoadResPicture(c.id);
+    const Picture p = resources::LoadResPicture(c.id);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->image.width, c.width);
     EXPECT_EQ(p->image.height, c.height);
@@ -55,15 +57,11 @@ TEST(SkinBitmaps, SizesInPixelsAndTwips) {
     EXPECT_DOUBLE_EQ(toolkit::PictureWidthTwips(p), c.width * 15.0);
     EXPECT_DOUBLE_EQ(toolkit::PictureHeightTwips(p), c.height * 15.0);
   }
-  EXPECT_EQ(101, resources::kCloseButton);
-  EXPECT_EQ(102, resources::kFrameCorner);
-  EXPECT_EQ(103, resources::kFrameStrip);
-  EXPECT_EQ(104, resources::kCommandButton);
 }
 
 TEST(SkinBitmaps, EachLoadIsANewPicture) {
-  const Picture a = toolkit::LoadResPicture(resources::kCommandButton);
-  const Picture b = toolkit::LoadResPicture(resources::kCommandButton);
+  const Picture a = resources::LoadResPicture(resources::kCommandButton);
+  const Picture b = resources::LoadResPicture(resources::kCommandButton);
   ASSERT_TRUE(a && b);
   EXPECT_NE(a.get(), b.get());
   EXPECT_EQ(a->image.pixels, b->image.pixels);
@@ -73,7 +71,7 @@ TEST(SkinBitmaps, UnknownIdsAreRefused) {
   for (int id : {0, -1, 100, 105, 108, 2000, 2002}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(resources::Find(id).empty());
-    EXPECT_THROW(toolkit::LoadResPicture(id), toolkit::Error);
+    EXPECT_THROW(resources::LoadResPicture(id), toolkit::Error);
   }
 }
 
@@ -89,7 +87,7 @@ TEST(FrameCornerBitmap, EveryPixel) {
       {o, o, {217, 219, 221}, i, i},
       {o, {188, 190, 194}, i, i, i},
   };
-  const Picture p = toolkit::LoadResPicture(resources::kFrameCorner);
+  const Picture p = resources::LoadResPicture(resources::kFrameCorner);
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(At(p, x, y), expected[y][x]) << "at " << x << "," << y;
   }
@@ -110,7 +108,7 @@ TEST(FrameStripBitmap, FollowsItsControlPoints) {
       {384, {168, 171, 176}}, {395, {172, 174, 179}}, {446, {200, 202, 205}}, {494, {219, 221, 223}},
       {249, {241, 242, 243}},  // the peak
   };
-  const Picture p = toolkit::LoadResPicture(resources::kFrameStrip);
+  const Picture p = resources::LoadResPicture(resources::kFrameStrip);
   for (const Point& pt : points) EXPECT_TRUE(Near(At(p, pt.column, 0), pt.colour, 2)) << "column " << pt.column << " is " << At(p, pt.column, 0);
   for (int x = 78; x <= 94; ++x) EXPECT_TRUE(Near(At(p, x, 0), {180, 182, 186}, 2)) << "first valley, column " << x;
   for (int x = 370; x <= 384; ++x) EXPECT_TRUE(Near(At(p, x, 0), {168, 171, 176}, 2)) << "second valley, column " << x;
@@ -122,7 +120,7 @@ TEST(FrameStripBitmap, FollowsItsControlPoints) {
 }
 
 TEST(FrameStripBitmap, BorderBandColumnsAreExact) {
-  const Picture p = toolkit::LoadResPicture(resources::kFrameStrip);
+  const Picture p = resources::LoadResPicture(resources::kFrameStrip);
   EXPECT_EQ(At(p, 30, 0), (Rgb{210, 212, 214}));  // left band
   EXPECT_EQ(At(p, 40, 0), (Rgb{204, 206, 209}));  // bottom and right bands
 }
@@ -162,7 +160,7 @@ std::vector<ButtonRow> ButtonRows() {
 }
 
 TEST(CommandButtonBitmap, RoundedOutlineInEveryRow) {
-  const Picture p = toolkit::LoadResPicture(resources::kCommandButton);
+  const Picture p = resources::LoadResPicture(resources::kCommandButton);
   for (const ButtonRow& r : ButtonRows()) {
     SCOPED_TRACE(r.row);
     const int top = 23 * r.row;
@@ -188,7 +186,7 @@ TEST(CommandButtonBitmap, RoundedOutlineInEveryRow) {
 }
 
 TEST(CommandButtonBitmap, GlossyFillWithCentralSheen) {
-  const Picture p = toolkit::LoadResPicture(resources::kCommandButton);
+  const Picture p = resources::LoadResPicture(resources::kCommandButton);
   for (const ButtonRow& r : ButtonRows()) {
     SCOPED_TRACE(r.row);
     ASSERT_EQ(r.side.size(), 20u);
@@ -233,7 +231,7 @@ const CloseRow kCloseRows[] = {
 };
 
 TEST(CloseButtonBitmap, GlyphCoversTheDescribedPixels) {
-  const Picture p = toolkit::LoadResPicture(resources::kCloseButton);
+  const Picture p = resources::LoadResPicture(resources::kCloseButton);
   for (const CloseRow& r : kCloseRows) {
     SCOPED_TRACE(r.row);
     const int top = 15 * r.row;
@@ -261,7 +259,7 @@ TEST(CloseButtonBitmap, GlyphCoversTheDescribedPixels) {
 }
 
 TEST(CloseButtonBitmap, EdgesAndRoundedCorner) {
-  const Picture p = toolkit::LoadResPicture(resources::kCloseButton);
+  const Picture p = resources::LoadResPicture(resources::kCloseButton);
   for (const CloseRow& r : kCloseRows) {
     SCOPED_TRACE(r.row);
     const int top = 15 * r.row;
@@ -318,14 +316,14 @@ TEST(CloseButtonBitmap, RowColours) {
   pins.push_back({1, 20, 11, {255, 132, 100}});
   pins.push_back({1, 20, 12, {255, 132, 100}});
 
-  const Picture p = toolkit::LoadResPicture(resources::kCloseButton);
+  const Picture p = resources::LoadResPicture(resources::kCloseButton);
   for (const Pin& pin : pins) {
     EXPECT_EQ(At(p, pin.x, 15 * pin.row + pin.y), pin.colour) << "row " << pin.row << " at " << pin.x << "," << pin.y;
   }
 }
 
 TEST(CloseButtonBitmap, HoverAndPressedAreLightestAtTheCentre) {
-  const Picture p = toolkit::LoadResPicture(resources::kCloseButton);
+  const Picture p = resources::LoadResPicture(resources::kCloseButton);
   for (int row : {1, 2}) {
     for (int y : {0, 1, 12}) {
       const int line = 15 * row + y;
@@ -338,7 +336,7 @@ TEST(CloseButtonBitmap, HoverAndPressedAreLightestAtTheCentre) {
 // ---- icon --------------------------------------------------------------------------------
 
 TEST(IconBitmap, MaskedModuleAndBroom) {
-  const Picture p = toolkit::LoadResPicture(resources::kIcon);
+  const Picture p = resources::LoadResPicture(resources::kIcon);
   ASSERT_TRUE(p->HasMask());
   ASSERT_EQ(p->mask.size(), 80u * 80u);
   int transparent = 0;
@@ -379,7 +377,7 @@ TEST(SeparatorBitmap, RampThroughItsSamplePoints) {
   const Sample samples[] = {{0, {116, 5, 14}},     {3, {127, 0, 0}},       {60, {156, 50, 52}},
                             {120, {178, 102, 102}}, {180, {204, 154, 155}}, {240, {229, 203, 204}},
                             {275, {243, 234, 235}}};
-  const Picture p = toolkit::LoadResPicture(resources::kSeparator);
+  const Picture p = resources::LoadResPicture(resources::kSeparator);
   for (const Sample& s : samples) EXPECT_EQ(At(p, s.x, 0), s.colour) << "pixel " << s.x;
   // Linear in between, to the nearest level.
   for (std::size_t i = 1; i < std::size(samples); ++i) {

@@ -9,6 +9,7 @@
 
 #include "controls/cmd_mize.h"
 #include "controls/vista.h"
+#include "resources/res_picture.h"
 #include "resources/resources.h"
 #include "support/headless_app.h"
 #include "toolkit/image.h"
@@ -108,9 +109,9 @@ TEST_F(VistaTest, FramePixelsOfTheMainWindow) {
   const toolkit::Region& region = *form.WindowRegion();
   EXPECT_EQ(region.Bounds(), (PixelRect{0, 0, 380, 296}));
 
-  const toolkit::Picture close = toolkit::LoadResPicture(101);
-  const toolkit::Picture corner = toolkit::LoadResPicture(102);
-  const toolkit::Picture strip = toolkit::LoadResPicture(103);
+  const toolkit::Picture close = resources::LoadResPicture(101);
+  const toolkit::Picture corner = resources::LoadResPicture(102);
+  const toolkit::Picture strip = resources::LoadResPicture(103);
   const auto c = [&](int x, int y) { return corner->image.At(x, y); };
   // The title band stretches the 495-pixel strip over the 381 pixels of the window.
   const auto band = [&](int x, int) { return strip->image.At(x * 495 / 381, 0); };
@@ -181,7 +182,7 @@ TEST_F(VistaTest, FramePixelsOfTheMainWindow) {
 TEST_F(VistaTest, IconAndCaptionInTheTitleBand) {
   FramedForm form;
   ShowAndSettle(form);
-  const toolkit::Picture strip = toolkit::LoadResPicture(103);
+  const toolkit::Picture strip = resources::LoadResPicture(103);
   const auto band = [&](int x) { return strip->image.At(x * 495 / 381, 0); };
 
   // The icon: whatever differs from the band left of the caption lies in the 16 x 16 pixels at

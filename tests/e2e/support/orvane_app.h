@@ -35,6 +35,9 @@ inline std::string DefaultDisplay() {
 struct StartOptions {
   std::string display;      // empty: DISPLAY
   std::string path_prefix;  // a directory searched before the PATH (a recording opener)
+  // Whether Start waits for the first frame, read back from the window; a window partly off
+  // the screen cannot be read back whole.
+  bool wait_for_frame = true;
 };
 
 class OrvaneApp {
@@ -88,6 +91,7 @@ class OrvaneApp {
                                          << DescribeStatus(child_.Status());
     }
     if (!found) return testing::AssertionFailure() << "no window named " << kWindowName << " appeared";
+    if (!options.wait_for_frame) return testing::AssertionSuccess();
 
     // The first frame: the outline, the light surface and the first text line drawn.
     std::string last_error;

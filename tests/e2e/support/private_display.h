@@ -1,7 +1,8 @@
 #pragma once
-// An X server of the test's own: Xvfb on a display number it picks itself (-displayfd), so
-// no other test or user shares it, reachable only through its local socket. The test that
-// started it stops it, by its process id, when it ends, or earlier on purpose.
+// An X server of the test's own, started as the project starts every one (scripts/xvfb.sh):
+// Xvfb on a display number it picks itself, so no other test or user shares it, reachable
+// only through its local socket. The test that started it stops it, by its process id, when
+// it ends, or earlier on purpose.
 #include <poll.h>
 #include <unistd.h>
 
@@ -15,15 +16,14 @@ namespace e2e {
 
 class PrivateDisplay {
  public:
-  PrivateDisplay() {
+  // `screen` as Xvfb takes it: width x height x depth.
+  explicit PrivateDisplay(const std::string& screen = "1024x768x24") {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     SpawnOptions options;
     options.quiet = true;
     options.pass_as_fd3 = fds[1];
-    server_ = ChildProcess::Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                   "-nolisten", "tcp", "-noreset"},
-                                  options);
+    server_ = ChildProcess::Spawn({std::string(ORVANE_SOURCE_DIR) + "/scripts/xvfb.sh", "3", screen}, options);
     ::close(fds[1]);
     // The server writes its display number once it accepts connections.
     std::string number;

@@ -20,7 +20,7 @@ BackendEvent MakeEvent(BackendEvent::Kind kind, WindowId w, Point at = {}, int b
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(PixelSize screen, Clock clock) : screen_(screen), clock_(clock) {}
+HeadlessBackend::HeadlessBackend(PixelSize screen, Clock clock) : clock_(clock) { desk_.screen = screen; }
 
 WindowId HeadlessBackend::CreateWindow(PixelSize size) {
   WindowState s;
@@ -160,7 +160,7 @@ std::int64_t HeadlessBackend::NowMs() {
 }
 
 Bitmap HeadlessBackend::Screen() const {
-  Bitmap screen(screen_.width, screen_.height, kDesktop);
+  Bitmap screen(desk_.screen.width, desk_.screen.height, kDesktop);
   for (const auto& [id, s] : windows_) {
     if (!s.shown) continue;
     for (int y = 0; y < s.size.height; ++y)
@@ -175,9 +175,8 @@ Bitmap HeadlessBackend::Screen() const {
 }
 
 bool HeadlessBackend::WriteWindowPng(WindowId w, const std::string& path) const {
-  return WritePng(windows_.at(w).pixels, path);
+  const WindowState& s = windows_.at(w);
+  return WritePng(s.pixels, path, s.shape ? &*s.shape : nullptr);
 }
-
-bool HeadlessBackend::WriteScreenPng(const std::string& path) const { return WritePng(Screen(), path); }
 
 }  // namespace toolkit

@@ -18,7 +18,7 @@ class HeadlessBackend : public DisplayBackend {
   explicit HeadlessBackend(PixelSize screen = {1024, 768}, Clock clock = Clock::Virtual);
 
   // DisplayBackend
-  PixelSize ScreenSize() override { return screen_; }
+  DesktopLayout Desktop() override { return desk_; }
   WindowId CreateWindow(PixelSize size) override;
   void DestroyWindow(WindowId w) override;
   void SetCaption(WindowId w, std::string_view utf8) override;
@@ -41,6 +41,9 @@ class HeadlessBackend : public DisplayBackend {
   void PressButton(int button);
   void ReleaseButton(int button);
   void PressKey(std::uint32_t key, unsigned modifiers = 0);
+  // The monitors (primary first) and the window manager's work area the screen reports.
+  void SetMonitors(std::vector<PixelRect> monitors) { desk_.monitors = std::move(monitors); }
+  void SetWorkArea(std::optional<PixelRect> area) { desk_.work_area = area; }
   // Another program's window lies above ours over `area` (screen pixels); empty removes it.
   void SetForeignWindow(const PixelRect& area) { foreign_ = area; }
   // The display goes away.
@@ -66,15 +69,14 @@ class HeadlessBackend : public DisplayBackend {
   Bitmap Screen() const;
   static constexpr Pixel kDesktop = 0x3A6EA5;
   static constexpr Pixel kForeign = 0xC0C0C0;
-  // Writes a window's presented pixels (or the screen) as PNG; false on failure.
+  // Writes a window's presented pixels as PNG, transparent outside its shape; false on failure.
   bool WriteWindowPng(WindowId w, const std::string& path) const;
-  bool WriteScreenPng(const std::string& path) const;
 
  private:
   WindowId Under(Point screen) const;
   void Post(BackendEvent ev) { queue_.push_back(ev); }
 
-  PixelSize screen_;
+  DesktopLayout desk_;
   Clock clock_;
   std::int64_t virtual_now_ = 0;
   std::map<WindowId, WindowState> windows_;
@@ -93,6 +95,7 @@ class HeadlessBackend : public DisplayBackend {
   std::optional<Move> move_;
 };
 
-bool WritePng(const Bitmap& image, const std::string& path);
+// RGBA; pixels outside `shape` (when given) have alpha 0, the rest 255.
+bool WritePng(const Bitmap& image, const std::string& path, const Region* shape = nullptr);
 
 }  // namespace toolkit

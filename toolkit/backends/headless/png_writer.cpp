@@ -8,15 +8,21 @@
 
 namespace toolkit {
 
-bool WritePng(const Bitmap& image, const std::string& path) {
+bool WritePng(const Bitmap& image, const std::string& path, const Region* shape) {
   if (image.width <= 0 || image.height <= 0) return false;
-  std::vector<unsigned char> rgb(std::size_t(image.width) * std::size_t(image.height) * 3);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    rgb[i * 3] = static_cast<unsigned char>(PixelRed(image.pixels[i]));
-    rgb[i * 3 + 1] = static_cast<unsigned char>(PixelGreen(image.pixels[i]));
-    rgb[i * 3 + 2] = static_cast<unsigned char>(PixelBlue(image.pixels[i]));
+  std::vector<unsigned char> rgba(std::size_t(image.width) * std::size_t(image.height) * 4);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const Pixel p = image.At(x, y);
+      unsigned char* out = &rgba[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4];
+      out[0] = static_cast<unsigned char>(PixelRed(p));
+      out[1] = static_cast<unsigned char>(PixelGreen(p));
+      out[2] = static_cast<unsigned char>(PixelBlue(p));
+      // Outside the shape is no part of the window: what lies behind shows there.
+      out[3] = shape == nullptr || shape->Contains(x, y) ? 255 : 0;
+    }
   }
-  return stbi_write_png(path.c_str(), image.width, image.height, 3, rgb.data(), image.width * 3) != 0;
+  return stbi_write_png(path.c_str(), image.width, image.height, 4, rgba.data(), image.width * 4) != 0;
 }
 
 }  // namespace toolkit

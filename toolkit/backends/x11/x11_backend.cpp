@@ -103,10 +103,6 @@ X11Backend::~X11Backend() {
   XCloseDisplay(s.display);
 }
 
-PixelSize X11Backend::ScreenSize() {
-  return {DisplayWidth(s_->display, s_->screen), DisplayHeight(s_->display, s_->screen)};
-}
-
 WindowId X11Backend::CreateWindow(PixelSize size) {
   X11State& s = *s_;
   if (s.closed) return 0;

@@ -22,7 +22,8 @@ class X11Backend final : public DisplayBackend {
   X11Backend(const X11Backend&) = delete;
   X11Backend& operator=(const X11Backend&) = delete;
 
-  PixelSize ScreenSize() override;
+  // Monitors from RandR 1.5, else Xinerama; the work area from a running window manager.
+  DesktopLayout Desktop() override;
   WindowId CreateWindow(PixelSize size) override;
   void DestroyWindow(WindowId w) override;
   void SetCaption(WindowId w, std::string_view utf8) override;

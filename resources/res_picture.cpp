@@ -1,0 +1,15 @@
+#include "resources/res_picture.h"
+
+#include <string>
+
+#include "resources/resources.h"
+
+namespace resources {
+
+toolkit::Picture LoadResPicture(int id) {
+  const std::span<const std::uint8_t> bytes = Find(id);
+  if (bytes.empty()) throw toolkit::Error("no bitmap resource " + std::to_string(id));
+  return toolkit::LoadPictureFromMemory(bytes);
+}
+
+}  // namespace resources

@@ -1,0 +1,98 @@
+// The screen as the window manager and the monitors divide it. RandR 1.5 names the monitors
+// and which one is primary; older servers may offer Xinerama's list instead (no primary: its
+// first screen is where desktops put their panel). _NET_WORKAREA is what a running manager
+// leaves free of panels and docks, one rectangle per virtual desktop.
+#include <algorithm>
+
+#include "toolkit/backends/x11/x11_backend.h"
+#include "toolkit/backends/x11/x11_state.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace toolkit {
+namespace {
+
+std::vector<PixelRect> RandrMonitors(X11State& s) {
+  std::vector<PixelRect> out;
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XRRQueryExtension(s.display, &event_base, &error_base) ||
+      !XRRQueryVersion(s.display, &major, &minor) || major < 1 || (major == 1 && minor < 5)) {
+    return out;
+  }
+  int count = 0;
+  XRRMonitorInfo* monitors = XRRGetMonitors(s.display, s.root, True, &count);
+  if (monitors == nullptr) return out;
+  for (int i = 0; i < count; ++i) {
+    const XRRMonitorInfo& m = monitors[i];
+    const PixelRect r{m.x, m.y, m.width, m.height};
+    if (r.Empty()) continue;
+    if (m.primary) {
+      out.insert(out.begin(), r);
+    } else {
+      out.push_back(r);
+    }
+  }
+  XRRFreeMonitors(monitors);
+  return out;
+}
+
+std::vector<PixelRect> XineramaMonitors(X11State& s) {
+  std::vector<PixelRect> out;
+  int event_base = 0, error_base = 0;
+  if (!XineramaQueryExtension(s.display, &event_base, &error_base) || !XineramaIsActive(s.display)) {
+    return out;
+  }
+  int count = 0;
+  XineramaScreenInfo* screens = XineramaQueryScreens(s.display, &count);
+  if (screens == nullptr) return out;
+  for (int i = 0; i < count; ++i) {
+    const PixelRect r{screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height};
+    if (!r.Empty()) out.push_back(r);
+  }
+  XFree(screens);
+  return out;
+}
+
+// Only a manager that still runs speaks for the work area: one that has gone can leave its
+// properties on the root window, so its check window must still name itself.
+bool ManagerRunning(X11State& s) {
+  const Atom check_atom = s.atoms.net_supporting_wm_check;
+  const auto check = ReadProperty32(s.display, s.root, check_atom, XA_WINDOW);
+  if (check.empty()) return false;
+  const auto self = ReadProperty32(s.display, Window(check[0]), check_atom, XA_WINDOW);
+  return !self.empty() && self[0] == check[0];
+}
+
+std::optional<PixelRect> WorkArea(X11State& s) {
+  if (!ManagerRunning(s)) return std::nullopt;
+  // Asked for once, when a window first opens, so the atoms are not kept.
+  const Atom workarea = XInternAtom(s.display, "_NET_WORKAREA", False);
+  const Atom current_desktop = XInternAtom(s.display, "_NET_CURRENT_DESKTOP", False);
+  const auto areas = ReadProperty32(s.display, s.root, workarea, XA_CARDINAL);
+  const auto current = ReadProperty32(s.display, s.root, current_desktop, XA_CARDINAL);
+  std::size_t desktop = current.empty() ? 0 : std::size_t(current[0]);
+  if (desktop >= areas.size() / 4) desktop = 0;
+  if (areas.size() < 4) return std::nullopt;
+  // CARDINALs arrive as unsigned longs; a position left of or above the screen wraps.
+  const auto at = [&](std::size_t i) { return int(static_cast<long>(areas[desktop * 4 + i])); };
+  const PixelRect r{at(0), at(1), at(2), at(3)};
+  if (r.Empty()) return std::nullopt;
+  return r;
+}
+
+}  // namespace
+
+DesktopLayout X11Backend::Desktop() {
+  X11State& s = *s_;
+  DesktopLayout desk;
+  if (s.closed) return desk;
+  desk.screen = {DisplayWidth(s.display, s.screen), DisplayHeight(s.display, s.screen)};
+  desk.monitors = RandrMonitors(s);
+  if (desk.monitors.empty()) desk.monitors = XineramaMonitors(s);
+  desk.work_area = WorkArea(s);
+  return desk;
+}
+
+}  // namespace toolkit
