@@ -77,7 +77,8 @@ class GlyphRun {
     for (std::size_t pos = 0; pos < utf8.size();) Push(std::uint32_t(table.Find(NextCodePoint(utf8, pos))));
   }
   std::span<const std::uint32_t> Indices() const {
-    return heap_.empty() ? std::span<const std::uint32_t>(inline_.data(), size_) : std::span<const std::uint32_t>(heap_);
+    return heap_.empty() ? std::span<const std::uint32_t>(inline_.data(), size_)
+                         : std::span<const std::uint32_t>(heap_);
   }
 
  private:

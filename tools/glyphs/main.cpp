@@ -146,7 +146,8 @@ void Generate(const std::string& font_path, const std::filesystem::path& folder)
   std::printf("%s: %zu glyphs, %zu bytes; cell %d rows, baseline %d, underline %d+%d\n",
               (folder / kTableFile).string().c_str(), glyphs.size(), bytes.size(), line->height, line->ascent,
               line->underline_offset, line->underline_thickness);
-  for (const char32_t cp : lacking) std::printf("  U+%04X is not in the font; it draws as the missing glyph\n", unsigned(cp));
+  for (const char32_t cp : lacking)
+    std::printf("  U+%04X is not in the font; it draws as the missing glyph\n", unsigned(cp));
 }
 
 }  // namespace
