@@ -70,7 +70,7 @@ TEST(FontEngine, PointSizesRoundToPixels) {
     double points;
     int height;
   } const cases[] = {
-      {9, 12}, {10.5, 14}, {12, 16},  // sizes with a bitmap strike: one em tall
+      {9, 12}, {10.5, 14}, {12, 16},  // every size draws on a cell one em tall
       {0, 12}, {-3, 12},              // meaningless sizes draw at the default
       {std::numeric_limits<double>::quiet_NaN(), 12},
   };
