@@ -33,11 +33,12 @@ void BlitGlyph(Bitmap& target, const PixelRect& area, const GlyphBits& glyph, lo
     std::uint32_t bits = glyph.Row(int(y - top));
     if (bold) bits |= bits >> 1;
     bits &= columns;
+    // From the rightmost ink pixel leftwards: clearing the lowest set bit keeps the loop's
+    // dependency chain to one instruction per pixel.
     Pixel* row = target.Row(int(y)) + x0;
     while (bits != 0) {
-      const int c = std::countl_zero(bits);
-      row[c - first] = colour;
-      bits &= ~(0x80000000u >> c);
+      row[31 - std::countr_zero(bits) - first] = colour;
+      bits &= bits - 1;
     }
   }
 }

@@ -48,6 +48,11 @@ bool GlyphTable::Read(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 1; i < count_; ++i) {
     if (Read32(code_ + 4 * i) <= Read32(code_ + 4 * (i - 1))) return false;
   }
+  if (count_ > 0) {
+    run_first_ = CodePoint(0);
+    run_size_ = 1;
+    while (run_size_ < count_ && CodePoint(run_size_) == run_first_ + run_size_) ++run_size_;
+  }
   for (std::size_t i = 0; i <= count_; ++i) {
     const std::uint8_t* r = records_ + format::kRecordSize * i;
     const std::uint64_t offset = Read32(r);
@@ -61,18 +66,17 @@ bool GlyphTable::Read(std::span<const std::uint8_t> bytes) {
 char32_t GlyphTable::CodePoint(std::size_t index) const { return char32_t(Read32(code_ + 4 * index)); }
 
 std::size_t GlyphTable::Find(char32_t cp) const {
-  std::size_t low = 0, high = count_;
-  while (low < high) {
-    const std::size_t mid = low + (high - low) / 2;
-    const char32_t at = CodePoint(mid);
-    if (at == cp) return mid;
-    if (at < cp) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
+  // Printable ASCII (figures, Latin captions) sits at the start in one unbroken run.
+  if (cp - run_first_ < run_size_) return std::size_t(cp - run_first_);
+  // The rest by halving without branches on the comparisons, which no predictor can guess.
+  std::size_t low = run_size_, size = count_ - run_size_;
+  if (size == 0) return count_;
+  while (size > 1) {
+    const std::size_t half = size / 2;
+    low = CodePoint(low + half) <= cp ? low + half : low;
+    size -= half;
   }
-  return count_;
+  return CodePoint(low) == cp ? low : count_;
 }
 
 GlyphBits GlyphTable::Glyph(std::size_t index) const {

@@ -84,6 +84,9 @@ class GlyphTable {
   int underline_thickness_ = 1;
   std::string_view notice_;
   std::size_t count_ = 0;
+  // The leading entries whose code points follow one another without a gap.
+  char32_t run_first_ = 0;
+  std::size_t run_size_ = 0;
   const std::uint8_t* code_ = nullptr;
   const std::uint8_t* records_ = nullptr;
   const std::uint8_t* ink_ = nullptr;
