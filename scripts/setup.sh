@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for the given purpose: "build" (compiler, libraries,
-# fonts), "test" (build plus the X server and tools the end-to-end tests drive).
+# fonts), "package" (build plus Debian's packaging tools), "test" (package plus the X server and
+# tools the end-to-end tests drive, and the checkers of the package).
 set -euo pipefail
 
 purpose=${1:-build}
 packages=(cmake ninja-build g++ pkg-config
           libx11-dev libxext-dev libfreetype-dev libfontconfig-dev libstb-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-arphic-uming procps)
+if [[ $purpose == package || $purpose == test ]]; then
+  packages+=(dpkg-dev)
+fi
 if [[ $purpose == test ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils openbox)
+  packages+=(lintian desktop-file-utils man-db)
 fi
 
 missing=()
