@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config
           libx11-dev libxext-dev libfreetype-dev libfontconfig-dev libstb-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-arphic-uming procps)
 if [[ $purpose == package || $purpose == test ]]; then
-  packages+=(dpkg-dev)
+  packages+=(dpkg-dev file)
 fi
 if [[ $purpose == test ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils openbox)
