@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# deb_package_test.sh BUILD_DIR: makes the Debian package from an already built tree (into a
+# scratch directory, so the tree's own packaging area is left alone) and checks what a Debian
+# user, maintainer and lintian look for: Depends computed from what the binary really needs,
+# the copyright file with a licence for each part, a changelog for this very version, the
+# manual page, icons only at sizes the icon theme looks up, and a valid desktop entry.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if ! cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  exit 1
+fi
+deb=$(echo "$work"/orvane_*.deb)
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+field() { dpkg-deb -f "$deb" "$1"; }
+
+# --- Depends: exactly the packages of the libraries the binary links, libc6 with a version
+# at least as new as the newest glibc symbol the binary calls.
+depends=$(field Depends)
+declare -A listed=()
+IFS=',' read -ra entries <<<"$depends"
+for entry in "${entries[@]}"; do
+  name=$(awk '{print $1}' <<<"$entry")
+  listed[$name]=$entry
+done
+owner() {  # the package that ships a library, whichever of /lib and /usr/lib dpkg knows it by
+  local path real candidate
+  path=$1 real=$(readlink -f "$1")
+  for candidate in "$path" "/usr$path" "$real" "${real#/usr}"; do
+    dpkg-query -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1 && return 0
+  done
+  return 1
+}
+declare -A needed=()
+binary=$root/usr/bin/orvane
+ldd_out=$(ldd "$binary")
+for soname in $(readelf -dW "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  path=$(awk -v l="$soname" '$1 == l { print $3 }' <<<"$ldd_out")
+  package=$(owner "$path") || { fail "no package ships $soname ($path)"; continue; }
+  needed[$package]=1
+  [[ -n ${listed[$package]:-} ]] || fail "Depends lacks $package (for $soname): $depends"
+done
+for package in "${!listed[@]}"; do
+  [[ -n ${needed[$package]:-} ]] || fail "Depends lists $package, which the binary does not link"
+done
+glibc_needed=$(objdump -T "$binary" | grep -o 'GLIBC_2\.[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n1)
+libc_version=$(sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p' <<<"${listed[libc6]:-}")
+if [[ -z $libc_version ]]; then
+  fail "Depends has no versioned libc6: $depends"
+elif ! dpkg --compare-versions "$libc_version" ge "$glibc_needed"; then
+  fail "libc6 (>= $libc_version) but the binary needs GLIBC_$glibc_needed"
+fi
+
+# --- Maintainer with a name, and a description with more than its synopsis.
+[[ $(field Maintainer) =~ ^[^\<]*[^\<\ ]\ \<[^\>]+@[^\>]+\>$ ]] ||
+  fail "Maintainer is not \"Name <address>\": $(field Maintainer)"
+[[ $(field Description | wc -l) -ge 3 ]] || fail "the description has no extended part"
+
+# --- The copyright file: machine-readable, every Files paragraph's licence spelled out once.
+copyright=$root/usr/share/doc/orvane/copyright
+if [[ ! -f $copyright ]]; then
+  fail "no /usr/share/doc/orvane/copyright"
+else
+  head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright is not in the machine-readable format"
+  ! grep -qE '@[A-Z_]+@' "$copyright" || fail "copyright keeps an unfilled placeholder"
+  # "files|licence" for each Files paragraph; "licence|LINES" for each stand-alone licence text.
+  paragraphs=$(awk -v RS= -F'\n' '{
+      files = ""; licence = ""; lines = 0
+      for (i = 1; i <= NF; ++i) {
+        if ($i ~ /^Files: /) files = substr($i, 8)
+        else if ($i ~ /^License: /) licence = substr($i, 10)
+        else if (licence != "" && $i ~ /^ /) ++lines
+      }
+      if (files != "") print files "|" licence
+      else if (licence != "") print licence "|" lines
+    }' "$copyright")
+  for expected in '*|Expat' 'resources/glyphs/*|Arphic-1999'; do
+    grep -qxF "$expected" <<<"$paragraphs" ||
+      fail "copyright has no paragraph for ${expected%|*} under the ${expected#*|} licence"
+  done
+  for licence in Expat Arphic-1999; do
+    lines=$(awk -F'|' -v l="$licence" '$1 == l && $2 ~ /^[0-9]+$/ { print $2 }' <<<"$paragraphs")
+    [[ ${lines:-0} -ge 10 ]] || fail "copyright does not spell out the $licence licence"
+  done
+  grep -q 'DAMAGES WAIVER' "$copyright" || fail "the Arphic licence text is cut short"
+fi
+
+# --- The changelog: compressed, and its newest entry is the package's version.
+changelog=$root/usr/share/doc/orvane/changelog.gz
+if [[ ! -f $changelog ]]; then
+  fail "no /usr/share/doc/orvane/changelog.gz"
+else
+  gzip -dc "$changelog" >"$work/changelog"
+  logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+  [[ $logged == "$(field Version)" ]] ||
+    fail "the changelog's newest entry is $logged, the package is $(field Version)"
+fi
+
+# --- The manual page renders without a complaint and names the program.
+man_page=$root/usr/share/man/man1/orvane.1.gz
+if [[ ! -f $man_page ]]; then
+  fail "no orvane(1) manual page"
+else
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" 2>&1 >/dev/null)
+  [[ -z $warnings ]] || fail "orvane(1) renders with warnings: $warnings"
+  lexgrog "$man_page" | grep -q '"orvane - ' || fail "orvane(1) has no NAME line for whatis"
+fi
+
+# --- Icons: only sizes the hicolor theme lists for applications, each PNG as large as its
+# folder says, and the three sizes menus, panels and launchers ask for.
+hicolor_sizes=" 16 22 24 32 36 48 64 72 96 128 192 256 512 "
+icons=$root/usr/share/icons/hicolor
+found=" "
+for dir in "$icons"/*/; do
+  name=$(basename "$dir")
+  size=${name%x*}
+  [[ $name == "${size}x${size}" && $hicolor_sizes == *" $size "* ]] ||
+    { fail "icon folder $name is not a size the hicolor theme lists"; continue; }
+  png=$dir/apps/orvane.png
+  [[ -f $png ]] || { fail "no $name/apps/orvane.png"; continue; }
+  read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
+    awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+  [[ "$width $height" == "$size $size" ]] || fail "$name/apps/orvane.png is $width x $height"
+  found+="$size "
+done
+for size in 16 32 48; do
+  [[ $found == *" $size "* ]] || fail "no ${size}x${size} icon"
+done
+
+# --- The desktop entry passes desktop-file-validate without a word.
+entry=$root/usr/share/applications/orvane.desktop
+if [[ ! -f $entry ]]; then
+  fail "no desktop entry"
+else
+  report=$(desktop-file-validate "$entry" 2>&1) || true
+  [[ -z $report ]] || fail "desktop-file-validate: $report"
+fi
+
+# --- lintian: no error and no warning. This tree is built with the project's own flags, so
+# the notes on hardening that the package build's flags answer may show up here; they are
+# informational and not counted.
+if ! lintian_out=$(lintian --fail-on none --no-tag-display-limit "$deb" 2>"$work/lintian.err"); then
+  fail "lintian did not run: $(cat "$work/lintian.err")"
+elif grep -qE '^[EW]: ' <<<"$lintian_out"; then
+  fail "lintian: $(grep -E '^[EW]: ' <<<"$lintian_out")"
+fi
+
+if [[ $failures -gt 0 ]]; then
+  echo "$failures check(s) failed on $(basename "$deb")" >&2
+  exit 1
+fi
+echo "$(basename "$deb"): Depends: $depends"
