@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config
           libx11-dev libxext-dev libfreetype-dev libfontconfig-dev libstb-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-arphic-uming procps)
 if [[ $purpose == test ]]; then
-  packages+=(xvfb xdotool x11-apps x11-utils openbox)
+  packages+=(xvfb xdotool x11-apps x11-utils openbox weston xwayland)
 fi
 
 missing=()
