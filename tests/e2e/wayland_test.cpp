@@ -88,8 +88,8 @@ class OrvaneOnWayland {
         },
         15s, 50ms);
     if (!shown) {
-      return testing::AssertionFailure() << "the window never showed its first frame on the compositor's screen"
-                                         << (at ? " at " : "") << (at ? ToString(*at) : "");
+      return testing::AssertionFailure() << "the window never showed its first frame on the compositor's "
+                                         << "screen" << (at ? " at " + ToString(*at) : std::string());
     }
     return testing::AssertionSuccess();
   }
@@ -175,7 +175,9 @@ TEST(Wayland, TheHoverLookEndsWhenThePointerLeavesForTheDesktop) {
   WaylandDesktop desktop;
   OrvaneOnWayland app(desktop);
   START_ON_WAYLAND(desktop, app);
-  const Spot at = *app.Position();
+  const auto placed = app.Position();
+  ASSERT_TRUE(placed);
+  const Spot at = *placed;
   const Rect exit = layout::kExitButton;
 
   ASSERT_TRUE(app.PointTo(at, exit.CentreX(), exit.CentreY()));
@@ -187,14 +189,15 @@ TEST(Wayland, TheHoverLookEndsWhenThePointerLeavesForTheDesktop) {
         return image && LookOf(*image, exit) == ButtonLook::kHover;
       },
       5s, 20ms);
-  ASSERT_TRUE(hovered) << "no hover row under the pointer: " << (image ? LookOf(*image, exit) : ButtonLook::kUnknown);
+  ASSERT_TRUE(hovered) << "no hover row under the pointer: "
+                       << (image ? LookOf(*image, exit) : ButtonLook::kUnknown);
 
   // Out onto the bare desktop beside the window, clear of weston's panel at the top.
   const Spot desktop_spot{at.x + layout::kWidth + 60 < WaylandDesktop::kWidth ? at.x + layout::kWidth + 60
                                                                                : at.x - 60,
                           at.y + layout::kHeight / 2};
   ASSERT_TRUE(desktop.Outer().MovePointer(desktop_spot.x, desktop_spot.y));
-  // The hover watch polls five times a second; a second is plenty.
+  // The hover watch polls five times a second; the wait leaves room for a busy machine.
   const bool ended = PollUntil(
       [&] {
         image = app.CaptureAt(at);
@@ -203,8 +206,9 @@ TEST(Wayland, TheHoverLookEndsWhenThePointerLeavesForTheDesktop) {
       },
       3s, 20ms);
   const auto xwayland_says = desktop.Inner().PointerAt();
-  EXPECT_TRUE(ended) << "the exit button still shows the " << (image ? LookOf(*image, exit) : ButtonLook::kUnknown)
-                     << " with the pointer on the desktop at " << desktop_spot << "; XWayland has the pointer at "
+  EXPECT_TRUE(ended) << "the exit button still shows the "
+                     << (image ? LookOf(*image, exit) : ButtonLook::kUnknown) << " with the pointer on the desktop at "
+                     << desktop_spot << "; XWayland has the pointer at "
                      << (xwayland_says ? std::to_string(xwayland_says->first) + ", " +
                                              std::to_string(xwayland_says->second)
                                        : std::string("no position"));
@@ -239,7 +243,8 @@ TEST(Wayland, ADragMovesTheWindowByThePointersTravelAdvertisedOrNot) {
     // In steps, as a hand drags, each step reaching the compositor before the next.
     constexpr int kSteps = 5;
     for (int i = 1; i <= kSteps; ++i) {
-      ASSERT_TRUE(app.PointTo(*start, layout::kBareX + c.dx * i / kSteps, layout::kBareY + c.dy * i / kSteps));
+      ASSERT_TRUE(
+          app.PointTo(*start, layout::kBareX + c.dx * i / kSteps, layout::kBareY + c.dy * i / kSteps));
     }
     ASSERT_TRUE(app.Release());
     const Spot expected{start->x + c.dx, start->y + c.dy};

@@ -91,8 +91,8 @@ class WaylandDesktop {
         },
         20s, 50ms);
     if (!listening || xwayland_.empty()) {
-      return testing::AssertionFailure() << "weston did not offer an X display: " << DescribeStatus(weston_.Status())
-                                         << "\n" << Log();
+      return testing::AssertionFailure() << "weston did not offer an X display: "
+                                         << DescribeStatus(weston_.Status()) << "\n" << Log();
     }
     // XWayland starts with its first client and ends with its last (weston runs it with
     // -terminate); a client that stays keeps it, and the pointer it knows, for the whole test.
@@ -102,8 +102,9 @@ class WaylandDesktop {
     }
     inner_x_.emplace(xwayland_);
 
-    // The Xvfb's pointer reaches weston only while weston's window has the input focus.
-    // (xdotool's search passes over it, so it is picked from the root's children.)
+    // Weston's window on the Xvfb is given the input focus, without which its pointer and keys
+    // need not reach weston. (xdotool's search passes over that window, so it is picked from
+    // the root's children.)
     std::string weston_window;
     PollUntil(
         [&] {
