@@ -35,6 +35,7 @@ inline std::string DefaultDisplay() {
 struct StartOptions {
   std::string display;      // empty: DISPLAY
   std::string path_prefix;  // a directory searched before the PATH (a recording opener)
+  std::vector<std::string> more_environment{};  // further NAME=value entries
 };
 
 class OrvaneApp {
@@ -63,6 +64,8 @@ class OrvaneApp {
     int error = 0;
     SpawnOptions spawn;
     spawn.environment = EnvironmentFor(display, options.path_prefix);
+    spawn.environment.insert(spawn.environment.end(), options.more_environment.begin(),
+                             options.more_environment.end());
     child_ = ChildProcess::Spawn({OrvaneBinary()}, spawn, &error);
     if (!child_.Started()) {
       return testing::AssertionFailure() << "cannot start " << OrvaneBinary() << ": errno " << error;
