@@ -173,6 +173,9 @@ struct DragCase {
   const char* name;
   int button;
   bool window_manager;
+  // Started from a Wayland session onto a plain X server (a nested one, say): the session's
+  // variable must not take the move away from a server with no manager to do it.
+  bool wayland_session = false;
 };
 
 TEST(X11Frame, PressingAnyButtonOnTheBareSurfaceDragsTheWindowByThePointersTravel) {
@@ -181,6 +184,7 @@ TEST(X11Frame, PressingAnyButtonOnTheBareSurfaceDragsTheWindowByThePointersTrave
       {"right button, no window manager", 3, false},
       {"left button, openbox", 1, true},
       {"right button, openbox", 3, true},
+      {"left button, no window manager, from a Wayland session", 1, false, true},
   };
   for (const DragCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +195,9 @@ TEST(X11Frame, PressingAnyButtonOnTheBareSurfaceDragsTheWindowByThePointersTrave
       ASSERT_TRUE(manager.Start(DefaultDisplay()));
     }
     OrvaneApp app;
-    ASSERT_TRUE(app.Start());
+    StartOptions options;
+    if (c.wayland_session) options.more_environment = {"WAYLAND_DISPLAY=wayland-0"};
+    ASSERT_TRUE(app.Start(options));
     if (c.window_manager) {
       ASSERT_TRUE(PollUntil([&] { return app.X().IsManaged(app.Window()); }, 10s, 50ms))
           << "openbox did not take the window on";

@@ -38,6 +38,7 @@ struct StartOptions {
   // Whether Start waits for the first frame, read back from the window; a window partly off
   // the screen cannot be read back whole.
   bool wait_for_frame = true;
+  std::vector<std::string> more_environment{};  // further NAME=value entries
 };
 
 class OrvaneApp {
@@ -66,6 +67,8 @@ class OrvaneApp {
     int error = 0;
     SpawnOptions spawn;
     spawn.environment = EnvironmentFor(display, options.path_prefix);
+    spawn.environment.insert(spawn.environment.end(), options.more_environment.begin(),
+                             options.more_environment.end());
     child_ = ChildProcess::Spawn({OrvaneBinary()}, spawn, &error);
     if (!child_.Started()) {
       return testing::AssertionFailure() << "cannot start " << OrvaneBinary() << ": errno " << error;

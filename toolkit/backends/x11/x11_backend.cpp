@@ -113,7 +113,7 @@ WindowId X11Backend::CreateWindow(PixelSize size) {
   a.border_pixel = 0;
   a.colormap = s.colormap;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                 LeaveWindowMask | KeyPressMask | StructureNotifyMask;
+                 EnterWindowMask | LeaveWindowMask | KeyPressMask | StructureNotifyMask;
   const Window xid = XCreateWindow(s.display, s.root, 0, 0, unsigned(real.width),
                                    unsigned(real.height), 0, s.depth, InputOutput, s.visual,
                                    CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &a);

@@ -36,9 +36,10 @@ class X11Backend final : public DisplayBackend {
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override;
   WindowId WindowAt(Point screen) override;
-  // With a window manager that offers _NET_WM_MOVERESIZE the manager moves the window (and a
-  // PointerLeave follows, since the release goes to the manager); otherwise the backend moves
-  // it and delivers the release as the ButtonUp that ends the move.
+  // With a window manager that offers _NET_WM_MOVERESIZE, or under a Wayland compositor, the
+  // manager moves the window (and a PointerLeave follows, since the release goes to the
+  // manager); otherwise the backend moves it and delivers the release as the ButtonUp that
+  // ends the move.
   void BeginMove(WindowId w, int button) override;
 
   bool NextEvent(BackendEvent& out) override;

@@ -131,9 +131,29 @@ constexpr std::array<Handler, LASTEvent> MakeHandlers() {
 }
 constexpr std::array<Handler, LASTEvent> kHandlers = MakeHandlers();
 
+// Where the pointer is, as the events on our windows tell it; noted before a move of our own
+// swallows the motion.
+void NotePointer(X11State& s, const XEvent& ev) {
+  switch (ev.type) {
+    case EnterNotify:
+      if (s.Find(ev.xcrossing.window) != nullptr) s.pointer.Entered();
+      break;
+    case LeaveNotify:
+      if (s.Find(ev.xcrossing.window) != nullptr) {
+        s.pointer.Left(ev.xcrossing.mode, ev.xcrossing.detail);
+      }
+      break;
+    case MotionNotify:
+      if (s.Find(ev.xmotion.window) != nullptr) s.pointer.Entered();
+      break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out) {
+  NotePointer(s, ev);
   if (FilterMoveEvent(s, ev)) return false;
   if (ev.type < 0 || ev.type >= LASTEvent) return false;
   const Handler handler = kHandlers[std::size_t(ev.type)];

@@ -1,8 +1,10 @@
 // Moving a window with the pointer. A window manager that offers _NET_WM_MOVERESIZE does it
-// best (it knows its snapping, edges and other screens), so it is asked first; without one
-// the backend grabs the pointer and moves the window by the pointer's travel itself. Both
-// run while the program's loop goes on: timers tick and paints happen during a drag.
+// best (it knows its snapping, edges and other screens), so it is asked first, and under a
+// Wayland compositor always; without one the backend grabs the pointer and moves the window
+// by the pointer's travel itself. Both run while the program's loop goes on: timers tick and
+// paints happen during a drag.
 #include <algorithm>
+#include <cstdlib>
 
 #include "toolkit/backends/x11/x11_backend.h"
 #include "toolkit/backends/x11/x11_state.h"
@@ -37,6 +39,24 @@ bool ManagerMoves(X11State& s) {
   return std::find(supported.begin(), supported.end(), a.net_wm_moveresize) != supported.end();
 }
 
+// A Wayland compositor places the X windows itself and ignores a client's XMoveWindow, so a
+// move of our own would leave the window where it is: there the manager's move is the only
+// one honoured, whether its X window manager advertises it or not. The XWAYLAND extension
+// names such a server; older ones (Xwayland 22) carry no such mark, and the session's
+// WAYLAND_DISPLAY tells instead. A nested plain server started from a Wayland session
+// inherits that variable too, so the request also needs someone on the root to hear it: a
+// manager redirects the root's children, and without one the move of our own still works.
+bool CompositorMoves(X11State& s) {
+  int opcode = 0, event = 0, error = 0;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool xwayland = XQueryExtension(s.display, "XWAYLAND", &opcode, &event, &error) ||
+                        (wayland != nullptr && *wayland != '\0');
+  if (!xwayland) return false;
+  XWindowAttributes root{};
+  return XGetWindowAttributes(s.display, s.root, &root) &&
+         (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
 void MoveTo(X11State& s, int x_root, int y_root) {
   const X11Move& m = s.move;
   XMoveWindow(s.display, m.xid, m.window_start.x + x_root - m.pointer_start.x,
@@ -58,7 +78,7 @@ void X11Backend::BeginMove(WindowId id, int button) {
   if ((mask & (Button1Mask << (x_button - 1))) == 0) return;
   EndMove(s);
 
-  if (ManagerMoves(s)) {
+  if (ManagerMoves(s) || CompositorMoves(s)) {
     // The manager needs the pointer; the press's grab is ours until we let it go.
     XUngrabPointer(s.display, CurrentTime);
     XEvent e{};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/backends/x11/x11_pointer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -67,6 +68,7 @@ struct X11State {
   std::map<Window, X11Window> windows;
   std::deque<BackendEvent> synthetic;  // events we make up, delivered before the server's
   X11Move move;
+  X11PointerPresence pointer;  // whether WindowAt may trust the server's pointer position
   bool closed = false;  // the connection is gone: no further Xlib call may be made
 
   X11Window* Find(WindowId w) {

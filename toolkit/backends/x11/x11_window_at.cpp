@@ -77,6 +77,9 @@ Hit Search(X11State& s, Window parent, Point p, int depth, Window& found) {
 WindowId X11Backend::WindowAt(Point screen) {
   X11State& s = *s_;
   if (s.closed || s.windows.empty()) return 0;
+  // The pointer left for something the server cannot see into (XWayland's last position is
+  // still inside our window); any point asked about now lies over another window.
+  if (s.pointer.Away()) return 0;
   Window found = 0;
   return Search(s, s.root, screen, 0, found) == Hit::kOurs ? WindowId(found) : 0;
 }

@@ -1,0 +1,306 @@
+#pragma once
+// A Wayland desktop of the test's own: weston with its X11 backend in a private Xvfb (which
+// gives it a real seat: the Xvfb's pointer is weston's pointer), and XWayland for X clients.
+//
+// XWayland takes the first free display number and weston launches it lazily, so the whole
+// set-up lives in a mount namespace with a private /tmp (the X sockets and lock files) and a
+// network namespace (the abstract X sockets) that the test process enters itself; every
+// process it starts from then on is inside, and nothing is shared with the display the test
+// command started. Stop ends every process of the namespace by its id and goes back.
+//
+// Weston's X11 backend moves its pointer by the Xvfb pointer's travel, not to its position;
+// both stop at the screen's edges, so a trip to two opposite corners brings them together.
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/support/child_process.h"
+#include "e2e/support/display_keeper.h"
+#include "e2e/support/private_display.h"
+#include "e2e/support/wait.h"
+#include "e2e/support/x_session.h"
+
+namespace e2e {
+
+class WaylandDesktop {
+ public:
+  // Weston's output fills the private Xvfb's whole screen, so the screen's edges are its own.
+  static constexpr int kWidth = 1024, kHeight = 768;
+
+  WaylandDesktop() = default;
+  WaylandDesktop(const WaylandDesktop&) = delete;
+  WaylandDesktop& operator=(const WaylandDesktop&) = delete;
+  ~WaylandDesktop() { Stop(); }
+
+  // Sets it all up. On failure `refused` says whether the machine does not allow or provide
+  // it (the caller skips) rather than that it went wrong.
+  testing::AssertionResult Start(bool& refused) {
+    refused = true;
+    for (const char* tool : {"weston", "Xwayland", "Xvfb", "xdotool", "xwd", "xprop", "xwininfo"}) {
+      if (ChildProcess::FindOnPath(tool, PathOfOurs()).empty()) {
+        return testing::AssertionFailure() << tool << " is not installed";
+      }
+    }
+    if (testing::AssertionResult entered = EnterNamespaces(); !entered) return entered;
+    refused = false;
+
+    if (::mkdir("/tmp/.X11-unix", 01777) != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) {
+      return testing::AssertionFailure() << "cannot make /tmp/.X11-unix: " << std::strerror(errno);
+    }
+    BringLoopbackUp();
+    outer_.emplace();
+    if (!outer_->Ok()) return testing::AssertionFailure() << "the private Xvfb did not start";
+    outer_x_.emplace(outer_->Display());
+
+    if (::mkdir(kRuntimeDir, 0700) != 0) {
+      return testing::AssertionFailure() << "cannot make " << kRuntimeDir << ": " << std::strerror(errno);
+    }
+    SpawnOptions options;
+    options.quiet = true;
+    options.environment = {"DISPLAY=" + outer_->Display(), "XDG_RUNTIME_DIR=" + std::string(kRuntimeDir),
+                           "PATH=" + PathOfOurs(), "HOME=/tmp"};
+    weston_ = ChildProcess::Spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                                   "--socket=" + std::string(kSocket), "--width=" + std::to_string(kWidth),
+                                   "--height=" + std::to_string(kHeight), "--log=" + std::string(kLog)},
+                                  options);
+    if (!weston_.Started()) return testing::AssertionFailure() << "cannot start weston";
+    const bool listening = PollUntil(
+        [&] {
+          if (!weston_.Running()) return true;
+          xwayland_ = XWaylandDisplayFromLog();
+          return !xwayland_.empty();
+        },
+        20s, 50ms);
+    if (!listening || xwayland_.empty()) {
+      return testing::AssertionFailure() << "weston did not offer an X display: "
+                                         << DescribeStatus(weston_.Status()) << "\n" << Log();
+    }
+    // XWayland starts with its first client and ends with its last (weston runs it with
+    // -terminate); a client that stays keeps it, and the pointer it knows, for the whole test.
+    xwayland_keeper_.emplace(xwayland_);
+    if (!xwayland_keeper_->Connected()) {
+      return testing::AssertionFailure() << "XWayland on " << xwayland_ << " took no client\n" << Log();
+    }
+    inner_x_.emplace(xwayland_);
+
+    // Weston's window on the Xvfb is given the input focus, without which its pointer and keys
+    // need not reach weston. (xdotool's search passes over that window, so it is picked from
+    // the root's children.)
+    std::string weston_window;
+    PollUntil(
+        [&] {
+          weston_window = ChildNamed(outer_x_->Run({"xwininfo", "-root", "-children"}, true).out,
+                                     "\"Weston Compositor");
+          return !weston_window.empty();
+        },
+        10s, 50ms);
+    if (weston_window.empty()) {
+      return testing::AssertionFailure() << "weston's window is not on the Xvfb:\n"
+                                         << outer_x_->Run({"xwininfo", "-root", "-tree"}).out << Log();
+    }
+    if (!outer_x_->Run({"xdotool", "windowfocus", "--sync", weston_window}).Ok()) {
+      return testing::AssertionFailure() << "weston's window does not take the focus";
+    }
+    if (!outer_x_->MovePointer(kWidth - 1, kHeight - 1) || !outer_x_->MovePointer(0, 0)) {
+      return testing::AssertionFailure() << "the Xvfb's pointer does not move";
+    }
+    return testing::AssertionSuccess();
+  }
+
+  const std::string& XWayland() const { return xwayland_; }
+  const XSession& Outer() const { return *outer_x_; }
+  const XSession& Inner() const { return *inner_x_; }
+
+  // The environment of a program of the desktop's session, on XWayland.
+  std::vector<std::string> SessionEnvironment() const {
+    std::vector<std::string> env;
+    for (const std::string& e : EnvironmentFor(xwayland_)) {
+      if (e.rfind("XDG_RUNTIME_DIR=", 0) != 0) env.push_back(e);
+    }
+    env.push_back("WAYLAND_DISPLAY=" + std::string(kSocket));
+    env.push_back("XDG_RUNTIME_DIR=" + std::string(kRuntimeDir));
+    return env;
+  }
+
+  std::string Log() const {
+    std::ifstream in(kLog);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return "weston's log:\n" + text.str();
+  }
+
+  // Ends every process started inside, by its id, and takes the test process back out.
+  void Stop() {
+    if (mount_ns_ < 0) return;
+    // Weston's own children end with it and come to the test process (a subreaper) to be
+    // reaped; which they are is known only while they still run.
+    std::vector<pid_t> inside = ProcessesInside();
+    if (weston_.Running()) {
+      weston_.Signal(SIGTERM);
+      if (!weston_.WaitExit(5s)) weston_.Kill();
+    }
+    inner_x_.reset();
+    xwayland_keeper_.reset();
+    outer_x_.reset();
+    outer_.reset();
+    KillTheRestInside(inside);
+    if (::setns(mount_ns_, CLONE_NEWNS) != 0 || ::setns(net_ns_, CLONE_NEWNET) != 0) {
+      ADD_FAILURE() << "cannot go back to the test's own namespaces: " << std::strerror(errno);
+    }
+    // Entering a mount namespace moves to its root directory.
+    if (cwd_ >= 0 && ::fchdir(cwd_) != 0) ADD_FAILURE() << "cannot go back to the working directory";
+    for (int* fd : {&mount_ns_, &net_ns_, &cwd_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+
+ private:
+  static constexpr const char* kRuntimeDir = "/tmp/wayland-runtime";
+  static constexpr const char* kSocket = "wayland-orvane-test";
+  static constexpr const char* kLog = "/tmp/weston.log";
+
+  static std::string PathOfOurs() {
+    const char* path = std::getenv("PATH");
+    return path != nullptr ? path : "/usr/bin:/bin";
+  }
+
+  testing::AssertionResult EnterNamespaces() {
+    mount_ns_ = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    net_ns_ = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    cwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mount_ns_ < 0 || net_ns_ < 0) {
+      const int error = errno;
+      Forget();
+      return testing::AssertionFailure() << "the namespaces cannot be opened: " << std::strerror(error);
+    }
+    if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
+      const int error = errno;
+      Forget();
+      return testing::AssertionFailure() << "private mount and network namespaces are refused: "
+                                         << std::strerror(error);
+    }
+    // Private first: a tmpfs laid over /tmp must not spread back to the machine's namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+      const int error = errno;
+      Stop();
+      return testing::AssertionFailure() << "a private /tmp is refused: " << std::strerror(error);
+    }
+    inside_ = Namespace("self");
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    return testing::AssertionSuccess();
+  }
+
+  void Forget() {
+    for (int* fd : {&mount_ns_, &net_ns_, &cwd_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+
+  // A new network namespace has only the loopback interface, and it is down.
+  static void BringLoopbackUp() {
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    if (::ioctl(s, SIOCGIFFLAGS, &request) == 0) {
+      request.ifr_flags = short(request.ifr_flags | IFF_UP);
+      ::ioctl(s, SIOCSIFFLAGS, &request);
+    }
+    ::close(s);
+  }
+
+  static std::string Namespace(const std::string& pid) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + pid + "/ns/mnt", ec).string();
+  }
+
+  // Every process of the private namespace but the test's own.
+  std::vector<pid_t> ProcessesInside() const {
+    std::vector<pid_t> pids;
+    if (inside_.empty()) return pids;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = pid_t(std::stol(name));
+      // A process that has ended (a zombie among them) no longer names its namespace.
+      if (pid != ::getpid() && Namespace(name) == inside_) pids.push_back(pid);
+    }
+    return pids;
+  }
+
+  // What weston started and left (XWayland, its shell helpers) goes with the namespace; the
+  // test process took them in as a subreaper, so it reaps them too.
+  void KillTheRestInside(std::vector<pid_t> seen) {
+    if (inside_.empty()) return;
+    for (int round = 0; round < 50; ++round) {
+      const std::vector<pid_t> left = ProcessesInside();
+      if (left.empty()) break;
+      for (const pid_t pid : left) ::kill(pid, round == 0 ? SIGTERM : SIGKILL);
+      seen.insert(seen.end(), left.begin(), left.end());
+      std::this_thread::sleep_for(100ms);
+    }
+    // Each has ended by now; one that is not the test's child is not for it to reap.
+    for (const pid_t pid : seen) {
+      PollUntil([&] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, 1s, 5ms);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+
+  // The id of the child whose line of xwininfo's listing holds `name`.
+  static std::string ChildNamed(const std::string& listing, const std::string& name) {
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const auto id = line.find("0x");
+      if (id != std::string::npos && line.find(name) != std::string::npos) {
+        return line.substr(id, line.find(' ', id) - id);
+      }
+    }
+    return {};
+  }
+
+  std::string XWaylandDisplayFromLog() const {
+    std::ifstream in(kLog);
+    std::string line;
+    const std::string mark = "xserver listening on display ";
+    while (std::getline(in, line)) {
+      const auto at = line.find(mark);
+      if (at != std::string::npos) return line.substr(at + mark.size());
+    }
+    return {};
+  }
+
+  int mount_ns_ = -1, net_ns_ = -1, cwd_ = -1;
+  std::string inside_;
+  std::optional<PrivateDisplay> outer_;
+  std::optional<XSession> outer_x_;
+  ChildProcess weston_;
+  std::string xwayland_;
+  std::optional<DisplayKeeper> xwayland_keeper_;
+  std::optional<XSession> inner_x_;
+};
+
+}  // namespace e2e
