@@ -14,7 +14,8 @@ if [[ $purpose == package || $purpose == test ]]; then
   packages+=(dpkg-dev file)
 fi
 if [[ $purpose == test ]]; then
-  packages+=(xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland libfreetype-dev fonts-arphic-uming)
+  packages+=(xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland)
+  packages+=(libfreetype-dev fonts-arphic-uming)
   packages+=(lintian desktop-file-utils man-db)
 fi
 
