@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for the given purpose: "build" (compiler, libraries,
-# fonts), "test" (build plus the X server and tools the end-to-end tests drive).
+# fonts), "test" (build plus the X server and tools the end-to-end tests drive, and the Windows
+# cross-compilers and Wine), "windows" (build plus the cross-compilers and Wine).
 set -euo pipefail
 
 purpose=${1:-build}
@@ -9,6 +10,10 @@ packages=(cmake ninja-build g++ pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev fonts-arphic-uming procps)
 if [[ $purpose == test ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils openbox)
+fi
+# The Windows builds (64- and 32-bit), and Wine to run the 64-bit one in the tests.
+if [[ $purpose == test || $purpose == windows ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64)
 fi
 
 missing=()
