@@ -21,5 +21,5 @@ file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/
 
 add_executable(orvane_unit_tests ${unit_sources} ${windows_sources})
 target_include_directories(orvane_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(orvane_unit_tests PRIVATE orvane_core gtest gmock gtest_main)
+target_link_libraries(orvane_unit_tests PRIVATE orvane_core gtest gmock gtest_main psapi)
 target_compile_definitions(orvane_unit_tests PRIVATE ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")

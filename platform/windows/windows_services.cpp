@@ -67,17 +67,23 @@ NTSTATUS WindowsServices::NtQuerySystemInformation(int info_class, void* buffer,
   if (length != classic || buffer == nullptr) return STATUS_INFO_LENGTH_MISMATCH;
   const NtQueryFunction query = NtQuery();
   if (query == nullptr) return STATUS_UNSUCCESSFUL;
-  // Newer systems have grown the performance and time-of-day records, and refuse a buffer
-  // shorter than theirs; ask with room to spare and keep the classic part.
+  // The basic record has pointer-sized fields, and the system wants the buffer of exactly
+  // its own layout. Newer systems have grown the performance record and may refuse the
+  // classic length for it; it is asked again with room for theirs, keeping the classic part.
   alignas(8) unsigned char native[1024] = {};
+  const bool wide_basic = info_class == SystemBasicInformation && sizeof(void*) == 8;
+  ULONG ask = wide_basic ? ULONG(windows::kNativeBasicInformation64Length) : ULONG(classic);
   ULONG got = 0;
-  const NTSTATUS status = query(info_class, native, sizeof native, &got);
+  NTSTATUS status = query(info_class, native, ask, &got);
+  if (status == STATUS_INFO_LENGTH_MISMATCH && info_class == SystemPerformanceInformation &&
+      got > ask && got <= sizeof native) {
+    ask = got;
+    status = query(info_class, native, ask, &got);
+  }
   if (status != STATUS_SUCCESS) return status;
-  if (info_class == SystemBasicInformation && sizeof(void*) == 8) {
-    if (got < windows::kNativeBasicInformation64Length) return STATUS_UNSUCCESSFUL;
+  if (wide_basic) {
     windows::ClassicBasicInformation(native, static_cast<unsigned char*>(buffer));
   } else {
-    if (got < classic) return STATUS_UNSUCCESSFUL;
     std::memcpy(buffer, native, classic);
   }
   if (return_length) *return_length = classic;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/backends/win32/win32_backend.h"
 #include "toolkit/backends/win32/win32_state.h"
 
 namespace toolkit {
@@ -106,18 +107,10 @@ HRGN RegionToHrgn(const Region& region) {
   return ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
-}  // namespace toolkit
-
-// Present lives with the pixels it copies.
-#include "toolkit/backends/win32/win32_backend.h"
-
-namespace toolkit {
-
 void Win32Backend::Present(WindowId id, const Bitmap& frame, const PixelRect& area) {
   Win32Window* w = s_->Find(id);
   if (w == nullptr || w->pixels.bits == nullptr) return;
-  const PixelRect clip = area.Intersect(w->size.width > 0 ? PixelRect{0, 0, w->size.width, w->size.height} : PixelRect{})
-                             .Intersect(frame.Bounds());
+  const PixelRect clip = area.Intersect({0, 0, w->size.width, w->size.height}).Intersect(frame.Bounds());
   if (clip.Empty()) return;
   for (int y = clip.y; y < clip.Bottom(); ++y)
     std::memcpy(w->pixels.bits + std::size_t(y) * std::size_t(w->size.width) + std::size_t(clip.x),
