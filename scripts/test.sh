@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, runs the unit tests once built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, starts a private X server for the end-to-end
-# tests, and runs every test through ctest. Exits non-zero on any failure.
+# Installs what is missing, builds with warnings as errors (and cross-builds the 64- and 32-bit
+# Windows programs), runs the unit tests once built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, starts a private X server for the end-to-end tests and a fresh
+# Wine for the Windows ones, and runs every test through ctest. Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
 
 "$root/scripts/setup.sh" test
-ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON
+# The Windows builds beside it; the 64-bit one is run under Wine below.
+ORVANE_WIN64_DIR=${build}-win64 ORVANE_WIN32_DIR=${build}-win32 "$root/scripts/build-windows.sh" -DORVANE_WERROR=ON
+ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON -DORVANE_WINDOWS_DIR="${build}-win64"
 
 # The unit tests in a tree of their own, with the sanitizers. The endurance run is left to the
 # normal build: the sanitizers multiply its time.
@@ -28,7 +31,16 @@ done
 [[ -n $display ]] || { echo "no free X display number" >&2; exit 1; }
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true' EXIT
+wine_prefix=
+cleanup() {
+  if [[ -n $wine_prefix ]]; then
+    WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
+    rm -rf "$wine_prefix"
+  fi
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
 for _ in $(seq 50); do
   [[ -e /tmp/.X11-unix/X${display#:} ]] && break
   sleep 0.1
@@ -36,4 +48,15 @@ done
 export DISPLAY=$display
 
 cd "$build"
-ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
+# Every test but the Windows ones first, with nothing of Wine on the display.
+ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE wine "$@"
+
+# Then Wine in a prefix of its own, made afresh, its server started first and kept running
+# across the tests (each would otherwise wait seconds for one to start), Mono and Gecko not
+# wanted; and the Windows tests under it.
+wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvane-wine.XXXXXX")
+export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -p
+wineboot -i >/dev/null 2>&1
+wine cmd /c exit >/dev/null 2>&1
+ctest --output-on-failure --timeout 600 -L wine "$@"

@@ -1,0 +1,201 @@
+// orvane.exe under Wine on the test's X display: the window appears where and as it should,
+// its pixels are the ones the toolkit renders on Linux, a release runs from its button, and
+// Alt+X ends the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "e2e/support/pixels.h"
+#include "support/main_window.h"
+#include "wine/wine_app.h"
+
+namespace wine {
+namespace {
+
+using e2e::Image;
+using e2e::Rect;
+using e2e::Rgb;
+namespace layout = e2e::layout;
+namespace colours = e2e::colours;
+
+// The parts of the window whose pixels depend on the figures, the pointer or text: every
+// label, meter and command button of the window, and the caption in the title band.
+std::vector<toolkit::PixelRect> ChangingAreas(frmMain& form) {
+  std::vector<toolkit::PixelRect> areas{{layout::kCaption.x, layout::kCaption.y, layout::kCaption.width, layout::kCaption.height}};
+  for (int i = 0; i <= 12; ++i) areas.push_back(form.lbl(i).PixelBounds());
+  for (int i = 0; i <= 4; ++i) areas.push_back(form.pb(i).PixelBounds());
+  for (int i = 0; i <= 1; ++i) areas.push_back(form.cmd(i).PixelBounds());
+  return areas;
+}
+
+TEST(WineWindow, AppearsCentredWithItsNameAndTheRoundedShape) {
+  const e2e::XSession x(Display());
+  const auto behind = x.CaptureRoot();
+  ASSERT_TRUE(behind);
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto g = app.Position();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, layout::kWidth);
+  EXPECT_EQ(g->height, layout::kHeight);
+  // Centred on the work area, which on a bare X server is the whole screen.
+  const auto screen = x.CaptureRoot();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(g->x, (screen->width - layout::kWidth) / 2);
+  EXPECT_EQ(g->y, (screen->height - layout::kHeight) / 2);
+
+  // The system keeps the window's class and name for the desktop's taskbar.
+  const e2e::ToolResult props = x.Run({"xprop", "-id", std::to_string(app.Window()), "WM_CLASS"}, true);
+  EXPECT_NE(props.out.find("\"orvane.exe\""), std::string::npos) << props.out;
+
+  // The region cuts the corners and leaves out the last column and row: the screen behind
+  // shows there, the outline just inside.
+  auto shown = [&](int wx, int wy) { return screen->At(g->x + wx, g->y + wy); };
+  auto under = [&](int wx, int wy) { return behind->At(g->x + wx, g->y + wy); };
+  const std::pair<int, int> cut[] = {{0, 0}, {1, 0}, {0, 1}, {379, 0}, {0, 295}, {379, 295},
+                                     {380, 0}, {380, 150}, {380, 296}, {200, 296}};
+  for (const auto& [wx, wy] : cut) EXPECT_EQ(shown(wx, wy), under(wx, wy)) << wx << "," << wy;
+  const std::pair<int, int> kept[] = {{5, 0}, {0, 5}, {374, 0}, {379, 5}, {5, 295}, {379, 290}};
+  for (const auto& [wx, wy] : kept) EXPECT_EQ(shown(wx, wy), colours::kOutline) << wx << "," << wy;
+  const e2e::ToolResult shape = x.Run({"xwininfo", "-shape", "-id", std::to_string(app.Window())}, true);
+  EXPECT_NE(shape.out.find("Window shape extents:  380x296+0+0"), std::string::npos) << shape.out;
+}
+
+TEST(WineWindow, StaticPixelsEqualTheHeadlessRendering) {
+  testing_support::MainWindow headless;
+  frmMain& form = headless.Start();
+  const std::vector<toolkit::PixelRect> changing = ChangingAreas(form);
+  auto is_changing = [&](int x, int y) {
+    return std::any_of(changing.begin(), changing.end(), [&](const toolkit::PixelRect& r) { return r.Contains(x, y); });
+  };
+  const toolkit::Bitmap& expected = headless.h.display.Window(form.Window()).pixels;
+  const toolkit::Region* region = form.WindowRegion();
+  ASSERT_NE(region, nullptr);
+
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto image = app.Capture();
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, expected.width);
+  ASSERT_EQ(image->height, expected.height);
+  int compared = 0, differing = 0;
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      if (!region->Contains(x, y) || is_changing(x, y)) continue;
+      ++compared;
+      const toolkit::Pixel p = expected.At(x, y);
+      const Rgb want{std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
+      if (image->At(x, y) != want && ++differing <= 10)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << image->At(x, y) << ", headless " << want;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(compared, 60000);  // the frame, the title band, the icon, the close button, the surface
+}
+
+bool ProgressShown(const Image& i) {
+  const Rect m = layout::kProgressMeter;
+  return i.At(m.x, m.y) == colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == colours::kMeterFrame;
+}
+
+TEST(WineWindow, AReleaseClickRunsTheReleaseAndItsProgressMeterGoes) {
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto first = app.Capture();
+  ASSERT_TRUE(first);
+  ASSERT_FALSE(ProgressShown(*first));
+  ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+  // The meter shows while blocks are committed (each block redraws it at once), then hides.
+  bool seen = false;
+  const bool over = e2e::PollUntil(
+      [&] {
+        const auto i = app.Capture();
+        if (!i) return false;
+        seen |= ProgressShown(*i);
+        return seen && !ProgressShown(*i);
+      },
+      60s, 5ms);
+  EXPECT_TRUE(seen) << "the progress meter never showed";
+  EXPECT_TRUE(over) << "the release never finished";
+  EXPECT_TRUE(app.Process().Running());
+}
+
+TEST(WineWindow, DraggingTheBareSurfaceMovesTheWindow) {
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto start = app.Position();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  ASSERT_TRUE(app.X().ButtonDown(1));
+  // The system's move loop follows the pointer in steps, as a hand moves it.
+  for (int step = 1; step <= 10; ++step) {
+    ASSERT_TRUE(app.X().MovePointer(start->x + layout::kBareX + 4 * step, start->y + layout::kBareY + 3 * step));
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(app.X().ButtonUp(1));
+  std::optional<e2e::Geometry> end;
+  const bool moved = e2e::PollUntil(
+      [&] {
+        end = app.Position();
+        return end && end->x == start->x + 40 && end->y == start->y + 30;
+      },
+      5s, 20ms);
+  EXPECT_TRUE(moved) << "from " << start->x << "," << start->y << " to " << (end ? end->x : -1) << ","
+                     << (end ? end->y : -1);
+  EXPECT_TRUE(app.Process().Running());
+}
+
+// The system's move loop holds the program's thread until the button is released; the
+// status tick must go on inside it. Held still mid-move while every processor is made busy,
+// the processor meter moves.
+TEST(WineWindow, TheStatusTickGoesOnWhileTheWindowIsHeldInAMove) {
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto start = app.Position();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  ASSERT_TRUE(app.X().ButtonDown(1));
+  ASSERT_TRUE(app.X().MovePointer(start->x + layout::kBareX + 20, start->y + layout::kBareY + 20));
+  ASSERT_TRUE(e2e::PollUntil([&] { auto g = app.Position(); return g && g->x == start->x + 20; }, 5s, 20ms))
+      << "the move did not start";
+
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> busy;
+  const auto first = app.Capture();
+  ASSERT_TRUE(first);
+  const int before = e2e::FillEnd(*first, layout::kMeter[3]);
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+    busy.emplace_back([&stop] {
+      volatile unsigned long n = 0;
+      while (!stop) n = n + 1;
+    });
+  std::vector<int> seen;
+  const bool changed = e2e::PollUntil(
+      [&] {
+        const auto i = app.Capture();
+        if (i) seen.push_back(e2e::FillEnd(*i, layout::kMeter[3]));
+        return !seen.empty() && seen.back() >= 0 && seen.back() != before;
+      },
+      5s, 100ms);
+  stop = true;
+  for (std::thread& t : busy) t.join();
+  ASSERT_TRUE(app.X().ButtonUp(1));
+  EXPECT_TRUE(changed) << "the processor meter stayed at column " << before << " during the move";
+}
+
+TEST(WineWindow, AltXEndsTheProgram) {
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  ASSERT_TRUE(app.X().Key("alt+x"));
+  const auto status = app.Process().WaitExit(20s);
+  ASSERT_TRUE(status.has_value()) << "still running after Alt+X";
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << e2e::DescribeStatus(status);
+  EXPECT_TRUE(app.X().Search({"--onlyvisible", "--name", std::string("^") + kWindowName + "$"}).empty());
+}
+
+}  // namespace
+}  // namespace wine
