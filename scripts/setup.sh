@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for the given purpose: "build" (compiler, libraries,
-# fonts), "test" (build plus the X server and tools the end-to-end tests drive, and the Windows
-# cross-compilers and Wine), "windows" (build plus the cross-compilers and Wine).
+# Installs the Debian packages that are missing for the given purpose: "build" (compiler, libraries),
+# "test" (build plus the X server and tools the end-to-end tests drive, FreeType and the font
+# that the glyph table is remade from to check it, and the Windows cross-compilers and Wine),
+# "windows" (build plus the cross-compilers and Wine).
 set -euo pipefail
 
 purpose=${1:-build}
 packages=(cmake ninja-build g++ pkg-config
-          libx11-dev libxext-dev libfreetype-dev libfontconfig-dev libstb-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-arphic-uming procps)
+          libx11-dev libxext-dev libstb-dev
+          libgtest-dev libgmock-dev libbenchmark-dev procps)
 if [[ $purpose == test ]]; then
-  packages+=(xvfb xdotool x11-apps x11-utils openbox)
+  packages+=(xvfb xdotool x11-apps x11-utils openbox libfreetype-dev fonts-arphic-uming)
 fi
 # The Windows builds (64- and 32-bit), and Wine to run the 64-bit one in the tests.
 if [[ $purpose == test || $purpose == windows ]]; then

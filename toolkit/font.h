@@ -1,7 +1,7 @@
 #pragma once
 // Fonts: the description a surface or label carries, and the engine that measures and draws
-// text with it. The engine is the only place that knows how glyphs are rasterised (FreeType
-// on Linux), so another platform swaps this one interface.
+// text with it. The engine is the only place that knows where glyphs come from (a table of
+// glyph bitmaps compiled into the program), so every platform draws the same pixels.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,7 +30,7 @@ class FontEngine {
   virtual void Draw(Bitmap& target, const PixelRect& clip, int x, int y, const Font& font,
                     std::string_view utf8, Pixel colour) = 0;
 
-  // The process-wide engine (FreeType with fontconfig).
+  // The process-wide engine, drawing from the compiled-in glyph table.
   static FontEngine& Default();
 };
 

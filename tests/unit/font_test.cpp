@@ -9,7 +9,6 @@
 
 #include "toolkit/bitmap.h"
 #include "toolkit/font.h"
-#include "toolkit/font_match.h"
 #include "toolkit/font_utf8.h"
 
 namespace toolkit {
@@ -48,19 +47,6 @@ int InkInRow(const Bitmap& b, int y, int from, int to) {
   return n;
 }
 
-TEST(FontEngine, DefaultSongFaceResolvesToTheInstalledMingFace) {
-  EXPECT_EQ(FamilyForName("宋体"), "AR PL UMing CN");
-  EXPECT_EQ(FamilyForName("simsun"), "AR PL UMing CN");
-  EXPECT_EQ(FamilyForName("NSimSun"), "AR PL UMing CN");
-  EXPECT_EQ(FamilyForName("新宋体"), "AR PL UMing CN");
-  EXPECT_EQ(FamilyForName("DejaVu Sans"), "DejaVu Sans");
-
-  const auto face = FindFace(Song9());
-  ASSERT_TRUE(face.has_value());
-  EXPECT_NE(face->path.find("uming.ttc"), std::string::npos) << face->path;
-  EXPECT_EQ(face->index, 0);  // the CN face of the collection
-}
-
 // 9 pt is 12 pixels: CJK glyphs are one em wide, Latin half of it, the line the classic cell.
 TEST(FontEngine, MeasuresTheClassicTwelvePixelCell) {
   struct Case {
@@ -84,7 +70,7 @@ TEST(FontEngine, PointSizesRoundToPixels) {
     double points;
     int height;
   } const cases[] = {
-      {9, 12}, {10.5, 14}, {12, 16},  // sizes with a bitmap strike: one em tall
+      {9, 12}, {10.5, 14}, {12, 16},  // every size draws on a cell one em tall
       {0, 12}, {-3, 12},              // meaningless sizes draw at the default
       {std::numeric_limits<double>::quiet_NaN(), 12},
   };
@@ -272,18 +258,17 @@ TEST(FontEngine, MissingFamilyFallsBackToAChineseFace) {
   EXPECT_NE(b.pixels, missing_glyphs.pixels);
 }
 
-TEST(FontEngine, OtherInstalledFamiliesAreFoundByName) {
-  Font dejavu = Song9();
-  dejavu.Name = "DejaVu Sans";
-  const auto face = FindFace(dejavu);
-  ASSERT_TRUE(face.has_value());
-  EXPECT_NE(face->path.find("DejaVuSans"), std::string::npos) << face->path;
-
-  // An outline face without a strike at 12 pixels is rendered one-bit as well.
-  for (const std::string_view text : {"Memory 10%", "物理"}) {
-    const Bitmap b = Render(dejavu, text);
-    for (const Pixel p : b.pixels) ASSERT_TRUE(p == kPaper || p == kInk) << text;
-    EXPECT_FALSE(InkBounds(b).Empty()) << text;
+// The program has one face compiled in: whatever family a font names, its text is drawn
+// with the same glyphs as the default "宋体".
+TEST(FontEngine, EveryFamilyNameDrawsTheBuiltInGlyphs) {
+  for (const std::string_view name : {"DejaVu Sans", "SimSun", "新宋体", "Tahoma", ""}) {
+    Font named = Song9(true, true);
+    named.Name = std::string(name);
+    for (const std::string_view text : {"Memory 10%", "物理"}) {
+      EXPECT_EQ(FontEngine::Default().Measure(named, text), FontEngine::Default().Measure(Song9(true, true), text))
+          << name << " " << text;
+      EXPECT_EQ(Render(named, text).pixels, Render(Song9(true, true), text).pixels) << name << " " << text;
+    }
   }
 }
 

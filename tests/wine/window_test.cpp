@@ -1,6 +1,6 @@
 // orvane.exe under Wine on the test's X display: the window appears where and as it should,
-// its pixels are the ones the toolkit renders on Linux, a release runs from its button, and
-// Alt+X ends the program.
+// its pixels are the ones the toolkit renders on Linux, a release runs from its button and
+// reports, the window drags with the status ticking on, and Alt+X ends the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,13 +21,14 @@ using e2e::Rgb;
 namespace layout = e2e::layout;
 namespace colours = e2e::colours;
 
-// The parts of the window whose pixels depend on the figures, the pointer or text: every
-// label, meter and command button of the window, and the caption in the title band.
-std::vector<toolkit::PixelRect> ChangingAreas(frmMain& form) {
-  std::vector<toolkit::PixelRect> areas{{layout::kCaption.x, layout::kCaption.y, layout::kCaption.width, layout::kCaption.height}};
-  for (int i = 0; i <= 12; ++i) areas.push_back(form.lbl(i).PixelBounds());
-  for (int i = 0; i <= 4; ++i) areas.push_back(form.pb(i).PixelBounds());
-  for (int i = 0; i <= 1; ++i) areas.push_back(form.cmd(i).PixelBounds());
+// The parts of the window whose pixels depend on the figures: the four figure lines and
+// their meters (the progress meter and the report are hidden until a release). Everything
+// else, the texts of the caption, buttons and links included, is the same on every system.
+std::vector<toolkit::PixelRect> ChangingAreas() {
+  std::vector<toolkit::PixelRect> areas;
+  for (int i = 0; i < 4; ++i) {
+    for (const Rect& r : {layout::kTextLine[i], layout::kMeter[i]}) areas.push_back({r.x, r.y, r.width, r.height});
+  }
   return areas;
 }
 
@@ -67,7 +68,7 @@ TEST(WineWindow, AppearsCentredWithItsNameAndTheRoundedShape) {
 TEST(WineWindow, StaticPixelsEqualTheHeadlessRendering) {
   testing_support::MainWindow headless;
   frmMain& form = headless.Start();
-  const std::vector<toolkit::PixelRect> changing = ChangingAreas(form);
+  const std::vector<toolkit::PixelRect> changing = ChangingAreas();
   auto is_changing = [&](int x, int y) {
     return std::any_of(changing.begin(), changing.end(), [&](const toolkit::PixelRect& r) { return r.Contains(x, y); });
   };
@@ -93,7 +94,7 @@ TEST(WineWindow, StaticPixelsEqualTheHeadlessRendering) {
     }
   }
   EXPECT_EQ(differing, 0);
-  EXPECT_GT(compared, 60000);  // the frame, the title band, the icon, the close button, the surface
+  EXPECT_GT(compared, 90000);  // the frame, the title band, the buttons, the links, the surface
 }
 
 bool ProgressShown(const Image& i) {
@@ -101,7 +102,7 @@ bool ProgressShown(const Image& i) {
   return i.At(m.x, m.y) == colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == colours::kMeterFrame;
 }
 
-TEST(WineWindow, AReleaseClickRunsTheReleaseAndItsProgressMeterGoes) {
+TEST(WineWindow, AReleaseClickShowsItsProgressMeterThenTheReport) {
   WineApp app;
   ASSERT_TRUE(app.Start());
   const auto first = app.Capture();
@@ -120,6 +121,10 @@ TEST(WineWindow, AReleaseClickRunsTheReleaseAndItsProgressMeterGoes) {
       60s, 5ms);
   EXPECT_TRUE(seen) << "the progress meter never showed";
   EXPECT_TRUE(over) << "the release never finished";
+  // The next status tick reports the gain in green where the meter was.
+  const auto report = app.WaitForImage(
+      [](const Image& i) { return e2e::CountColour(i, layout::kReport, colours::kReportText) > 20; }, 5s);
+  EXPECT_TRUE(report.has_value()) << "no report of the gain";
   EXPECT_TRUE(app.Process().Running());
 }
 

@@ -13,6 +13,7 @@
 #include "e2e/support/child_process.h"
 #include "e2e/support/display_keeper.h"
 #include "e2e/support/layout.h"
+#include "e2e/support/pixels.h"
 #include "e2e/support/wait.h"
 #include "e2e/support/x_session.h"
 
@@ -75,7 +76,7 @@ class WineApp {
           return image && image->width == e2e::layout::kWidth && image->height == e2e::layout::kHeight &&
                  image->At(0, 100) == e2e::colours::kOutline &&
                  image->At(e2e::layout::kBareX, e2e::layout::kBareY) == e2e::colours::kBackground &&
-                 image->At(e2e::layout::kMeter[0].x, e2e::layout::kMeter[0].CentreY()) == e2e::colours::kMeterFrame;
+                 e2e::CountPixels(*image, e2e::layout::kTextLine[0], e2e::IsDark) > 20;
         },
         15s, 50ms);
     if (!drawn) return testing::AssertionFailure() << "the window never showed its first frame";
@@ -89,6 +90,20 @@ class WineApp {
   std::optional<e2e::Geometry> Position() const { return x_.GeometryOf(window_); }
   bool MoveTo(int x, int y) const { return x_.MovePointerIn(window_, x, y); }
   bool ClickAt(int x, int y) const { return MoveTo(x, y) && x_.Click(1); }
+
+  // Polls captures until one satisfies `condition`; the capture that did, if any.
+  template <class Condition>
+  std::optional<e2e::Image> WaitForImage(Condition condition, std::chrono::milliseconds timeout) const {
+    std::optional<e2e::Image> match;
+    e2e::PollUntil(
+        [&] {
+          auto image = Capture();
+          if (image && condition(*image)) match = std::move(image);
+          return match.has_value();
+        },
+        timeout, 10ms);
+    return match;
+  }
 
  private:
   e2e::XSession x_;

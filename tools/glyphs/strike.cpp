@@ -1,12 +1,11 @@
-#include "toolkit/font_raster.h"
+#include "strike.h"
 
 #include FT_BITMAP_H
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
-namespace toolkit {
+namespace glyphgen {
 namespace {
 
 int RoundedPixels(FT_Pos value_26_6) { return int((value_26_6 + 32) >> 6); }
@@ -19,23 +18,11 @@ int ExactStrike(FT_Face face, int pixels) {
   return -1;
 }
 
-int NearestStrike(FT_Face face, int pixels) {
-  int best = -1, best_distance = 0;
-  for (int i = 0; i < face->num_fixed_sizes; ++i) {
-    const int distance = std::abs(RoundedPixels(face->available_sizes[i].y_ppem) - pixels);
-    if (best < 0 || distance < best_distance) {
-      best = i;
-      best_distance = distance;
-    }
-  }
-  return best;
-}
-
-// The underline the face describes, scaled. It may start at most on the first row below
-// the cell and cover no more than one row past it: the strike's glyphs fill the whole cell,
-// so the face's own position (1.2 pixels under the baseline at 12 pixels) lies just below
-// it, and a line further down would reach into the next line of text. Faces that describe
-// none get one row just below the baseline.
+// The underline the face's outlines describe, scaled to the strike. It may start at most on
+// the first row below the cell and cover no more than one row past it: the strike's glyphs
+// fill the whole cell, so the face's own position (1.2 pixels under the baseline at 12
+// pixels) lies just below it, and a line further down would reach into the next line of
+// text. Faces that describe none get one row just below the baseline.
 void PlaceUnderline(FT_Face face, int pixels, LineMetrics& m) {
   const int descent = m.height - m.ascent;
   int offset = 0, thickness = 1;
@@ -82,26 +69,15 @@ void CopyInk(const FT_Bitmap& bitmap, GlyphImage& glyph) {
 
 }  // namespace
 
-std::optional<LineMetrics> ApplyPixelSize(FT_Face face, int pixels) {
-  int strike = ExactStrike(face, pixels);
-  if (strike < 0 && !FT_IS_SCALABLE(face)) strike = NearestStrike(face, pixels);
-
+std::optional<LineMetrics> SelectStrike(FT_Face face, int pixels) {
+  const int strike = ExactStrike(face, pixels);
+  if (strike < 0 || FT_Select_Size(face, strike) != 0) return std::nullopt;
+  // A strike is drawn on a cell one em tall, the classic Song screen cell (12 rows at 12
+  // pixels), with the baseline where the strike puts it; the strike's own line metrics
+  // claim a taller line than its bitmaps use.
   LineMetrics m;
-  if (strike >= 0) {
-    if (FT_Select_Size(face, strike) != 0) return std::nullopt;
-    // A strike is drawn on a cell one em tall, the classic Song screen cell (12 rows at
-    // 12 pixels), with the baseline where the strike puts it; the strike's own line
-    // metrics claim a taller line than its bitmaps use.
-    const int em = std::max(2, RoundedPixels(face->available_sizes[strike].y_ppem));
-    m.height = em;
-    m.ascent = std::clamp(RoundedPixels(face->size->metrics.ascender), 1, em - 1);
-    m.bitmap_strike = true;
-  } else {
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) != 0) return std::nullopt;
-    const double scale = face->units_per_EM > 0 ? double(pixels) / face->units_per_EM : 0.0;
-    m.ascent = std::max(1, int(std::lround(face->ascender * scale)));
-    m.height = m.ascent + std::max(1, int(std::lround(-face->descender * scale)));
-  }
+  m.height = std::max(2, pixels);
+  m.ascent = std::clamp(RoundedPixels(face->size->metrics.ascender), 1, m.height - 1);
   PlaceUnderline(face, pixels, m);
   return m;
 }
@@ -133,20 +109,29 @@ GlyphImage RasteriseGlyph(FT_Face face, FT_UInt glyph_index) {
   return glyph;
 }
 
-void Embolden(GlyphImage& glyph) {
-  glyph.advance += 1;
-  if (glyph.width == 0 || glyph.rows == 0) return;
-  const int width = glyph.width + 1;
-  std::vector<std::uint8_t> ink(std::size_t(width) * std::size_t(glyph.rows), 0);
+GlyphImage TrimmedToInk(const GlyphImage& glyph) {
+  int first_col = glyph.width, last_col = -1, first_row = glyph.rows, last_row = -1;
   for (int r = 0; r < glyph.rows; ++r) {
-    for (int c = 0; c < width; ++c) {
-      const bool here = c < glyph.width && glyph.Inked(c, r);
-      const bool left = c > 0 && glyph.Inked(c - 1, r);
-      ink[std::size_t(r) * std::size_t(width) + std::size_t(c)] = (here || left) ? 1 : 0;
+    for (int c = 0; c < glyph.width; ++c) {
+      if (!glyph.Inked(c, r)) continue;
+      first_col = std::min(first_col, c);
+      last_col = std::max(last_col, c);
+      first_row = std::min(first_row, r);
+      last_row = std::max(last_row, r);
     }
   }
-  glyph.width = width;
-  glyph.ink = std::move(ink);
+  GlyphImage trimmed;
+  trimmed.advance = glyph.advance;
+  if (last_col < 0) return trimmed;  // no ink: only the advance matters
+  trimmed.left = glyph.left + first_col;
+  trimmed.top = glyph.top - first_row;
+  trimmed.width = last_col - first_col + 1;
+  trimmed.rows = last_row - first_row + 1;
+  trimmed.ink.reserve(std::size_t(trimmed.width) * std::size_t(trimmed.rows));
+  for (int r = first_row; r <= last_row; ++r) {
+    for (int c = first_col; c <= last_col; ++c) trimmed.ink.push_back(glyph.Inked(c, r) ? 1 : 0);
+  }
+  return trimmed;
 }
 
-}  // namespace toolkit
+}  // namespace glyphgen
