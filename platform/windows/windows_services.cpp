@@ -75,9 +75,9 @@ NTSTATUS WindowsServices::NtQuerySystemInformation(int info_class, void* buffer,
   ULONG ask = wide_basic ? ULONG(windows::kNativeBasicInformation64Length) : ULONG(classic);
   ULONG got = 0;
   NTSTATUS status = query(info_class, native, ask, &got);
-  if (status == STATUS_INFO_LENGTH_MISMATCH && info_class == SystemPerformanceInformation &&
-      got > ask && got <= sizeof native) {
-    ask = got;
+  if (status == STATUS_INFO_LENGTH_MISMATCH && info_class == SystemPerformanceInformation) {
+    // The length it wants, where it says so; otherwise all the room there is.
+    ask = got > ask && got <= sizeof native ? got : ULONG(sizeof native);
     status = query(info_class, native, ask, &got);
   }
   if (status != STATUS_SUCCESS) return status;

@@ -1,13 +1,14 @@
 // orvane.exe under Wine on the test's X display: the window appears where and as it should,
 // its pixels are the ones the toolkit renders on Linux, a release runs from its button and
-// reports, the window drags with the status ticking on, and Alt+X ends the program.
+// reports, the window drags with the status ticking on, and Alt+X or the close button ends
+// the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 #include <vector>
 
+#include "e2e/support/memory_ballast.h"
 #include "e2e/support/pixels.h"
 #include "support/main_window.h"
 #include "wine/wine_app.h"
@@ -154,8 +155,8 @@ TEST(WineWindow, DraggingTheBareSurfaceMovesTheWindow) {
 }
 
 // The system's move loop holds the program's thread until the button is released; the
-// status tick must go on inside it. Held still mid-move while every processor is made busy,
-// the processor meter moves.
+// status tick must go on inside it. Held still mid-move while this test takes memory from the
+// system, the physical memory line shows the new figure.
 TEST(WineWindow, TheStatusTickGoesOnWhileTheWindowIsHeldInAMove) {
   WineApp app;
   ASSERT_TRUE(app.Start());
@@ -167,39 +168,35 @@ TEST(WineWindow, TheStatusTickGoesOnWhileTheWindowIsHeldInAMove) {
   ASSERT_TRUE(e2e::PollUntil([&] { auto g = app.Position(); return g && g->x == start->x + 20; }, 5s, 20ms))
       << "the move did not start";
 
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> busy;
   const auto first = app.Capture();
   ASSERT_TRUE(first);
-  const int before = e2e::FillEnd(*first, layout::kMeter[3]);
-  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-    busy.emplace_back([&stop] {
-      volatile unsigned long n = 0;
-      while (!stop) n = n + 1;
-    });
-  std::vector<int> seen;
-  const bool changed = e2e::PollUntil(
-      [&] {
-        const auto i = app.Capture();
-        if (i) seen.push_back(e2e::FillEnd(*i, layout::kMeter[3]));
-        return !seen.empty() && seen.back() >= 0 && seen.back() != before;
-      },
-      5s, 100ms);
-  stop = true;
-  for (std::thread& t : busy) t.join();
+  const long available = e2e::AvailableMegabytes();
+  e2e::MemoryBallast ballast(available > 2048 ? 256 : 32);
+  const auto later = app.WaitForImage(
+      [&](const Image& i) { return e2e::AreaDiffers(*first, i, layout::kTextLine[0]); }, 5s);
   ASSERT_TRUE(app.X().ButtonUp(1));
-  EXPECT_TRUE(changed) << "the processor meter stayed at column " << before << " during the move";
+  EXPECT_TRUE(later.has_value()) << "the physical memory line stayed as it was during the move";
 }
 
-TEST(WineWindow, AltXEndsTheProgram) {
-  WineApp app;
-  ASSERT_TRUE(app.Start());
-  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
-  ASSERT_TRUE(app.X().Key("alt+x"));
-  const auto status = app.Process().WaitExit(20s);
-  ASSERT_TRUE(status.has_value()) << "still running after Alt+X";
-  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << e2e::DescribeStatus(status);
-  EXPECT_TRUE(app.X().Search({"--onlyvisible", "--name", std::string("^") + kWindowName + "$"}).empty());
+TEST(WineWindow, AltXAndTheCloseButtonEndTheProgram) {
+  struct Case {
+    const char* what;
+    bool (*end)(WineApp&);
+  } const cases[] = {
+      {"Alt+X", [](WineApp& a) { return a.MoveTo(layout::kBareX, layout::kBareY) && a.X().Key("alt+x"); }},
+      {"close button",
+       [](WineApp& a) { return a.ClickAt(layout::kCloseButton.CentreX(), layout::kCloseButton.CentreY()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WineApp app;
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(c.end(app));
+    const auto status = app.Process().WaitExit(20s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << e2e::DescribeStatus(status);
+    EXPECT_TRUE(app.X().Search({"--onlyvisible", "--name", std::string("^") + kWindowName + "$"}).empty());
+  }
 }
 
 }  // namespace
