@@ -1,26 +1,14 @@
 #include "app/donation_url.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <memory>
-
 #include "app/build_texts.h"
+#include "platform/text_encoding.h"
 
 std::string PercentEncodeGbk(std::string_view utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  if (cd == iconv_t(-1)) return {};
-  std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
-  std::string in(utf8);
-  std::string out(in.size() * 2 + 4, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  std::size_t src_left = in.size(), dst_left = out.size();
-  if (iconv(cd, &src, &src_left, &dst, &dst_left) == std::size_t(-1)) return {};
-  out.resize(out.size() - dst_left);
+  const std::optional<std::string> gbk = platform::Utf8ToGbk(utf8);
+  if (!gbk) return {};
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
-  for (unsigned char c : out) {
+  for (unsigned char c : *gbk) {
     encoded += '%';
     encoded += kHex[c >> 4];
     encoded += kHex[c & 0xF];

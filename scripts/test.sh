@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # shellcheck source-path=SCRIPTDIR
-# Installs what is missing, builds with warnings as errors, runs the unit tests once built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, starts a private X server for the end-to-end
-# tests, and runs every test through ctest. Exits non-zero on any failure.
+# Installs what is missing, builds with warnings as errors (and cross-builds the 64- and 32-bit
+# Windows programs), runs the unit tests once built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, starts a private X server for the end-to-end tests and a fresh
+# Wine for the Windows ones, and runs every test through ctest. Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
 
 "$root/scripts/setup.sh" test
-ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON
+# The Windows builds beside it; the 64-bit one is run under Wine below.
+ORVANE_WIN64_DIR=${build}-win64 ORVANE_WIN32_DIR=${build}-win32 "$root/scripts/build-windows.sh" -DORVANE_WERROR=ON
+ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON -DORVANE_WINDOWS_DIR="${build}-win64"
 
 # The unit tests in a tree of their own, with the sanitizers. The endurance run is left to the
 # normal build: the sanitizers multiply its time.
@@ -26,7 +29,26 @@ fi
 # shellcheck source=lib/private_display.sh
 source "$root/scripts/lib/private_display.sh"
 start_private_display || { echo "test.sh: no X server for the end-to-end tests" >&2; exit 1; }
-trap stop_private_display EXIT
+wine_prefix=
+cleanup() {
+  if [[ -n $wine_prefix ]]; then
+    WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
+    rm -rf "$wine_prefix"
+  fi
+  stop_private_display
+}
+trap cleanup EXIT
 
 cd "$build"
-ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"
+# Every test but the Windows ones first, with nothing of Wine on the display.
+ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE wine "$@"
+
+# Then Wine in a prefix of its own, made afresh, its server started first and kept running
+# across the tests (each would otherwise wait seconds for one to start), Mono and Gecko not
+# wanted; and the Windows tests under it.
+wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvane-wine.XXXXXX")
+export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -p
+wineboot -i >/dev/null 2>&1
+wine cmd /c exit >/dev/null 2>&1
+ctest --output-on-failure --timeout 600 -L wine "$@"

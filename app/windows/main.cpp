@@ -1,0 +1,25 @@
+// orvane.exe: the memory monitor on the Windows desktop.
+#include "app/frm_main.h"
+#include "platform/windows/windows_services.h"
+#include "toolkit/application.h"
+#include "toolkit/backends/win32/win32_backend.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  auto display = toolkit::Win32Backend::Open();
+  if (!display) return 1;
+  platform::WindowsServices system;
+  toolkit::Application app(*display);
+  // The system's move loop holds the thread while the window is dragged; the status tick
+  // and the paints go on from inside it.
+  display->SetMoveTick([&app] { app.DoEvents(); });
+  frmMain form(system);
+  return app.Run(form);
+}

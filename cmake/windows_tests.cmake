@@ -1,0 +1,29 @@
+# The unit tests of the Windows build: every portable unit test, and the tests of the Windows
+# layer, in one orvane_unit_tests.exe that the test command runs under Wine. GoogleTest is
+# built here from the sources Debian ships with libgtest-dev, for the cross compiler.
+set(gtest_source /usr/src/googletest)
+if(NOT EXISTS ${gtest_source}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest sources not found in ${gtest_source} (package libgtest-dev)")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(${gtest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# Tests that read /proc, start Linux processes or check GBK with iconv stay on Linux;
+# tests/windows checks the Windows side of the same.
+set(linux_only endurance_test.cpp linux_services_test.cpp proc_readers_test.cpp links_test.cpp)
+file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
+foreach(name IN LISTS linux_only)
+  list(REMOVE_ITEM unit_sources ${CMAKE_CURRENT_SOURCE_DIR}/unit/${name})
+endforeach()
+file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/*.cpp)
+
+add_executable(orvane_unit_tests ${unit_sources} ${windows_sources})
+target_include_directories(orvane_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(orvane_unit_tests PRIVATE orvane_core gtest gmock gtest_main psapi version)
+target_compile_definitions(orvane_unit_tests PRIVATE ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+  ORVANE_GLYPH_COVERAGE="${PROJECT_SOURCE_DIR}/resources/glyphs/coverage.txt"
+  ORVANE_EXE="$<TARGET_FILE:orvane>" ORVANE_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  ORVANE_VERSION_MINOR=${PROJECT_VERSION_MINOR} ORVANE_VERSION_STRING="${PROJECT_VERSION}")
+# The resource tests read the built program.
+add_dependencies(orvane_unit_tests orvane)

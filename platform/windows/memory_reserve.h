@@ -1,0 +1,16 @@
+#pragma once
+// When the release may commit one more block on Windows.
+#include <cstdint>
+
+namespace platform::windows {
+
+// What must be left to everything else on the machine: max(256 MiB, 10 % of physical
+// memory), the same margin as on Linux. Committed memory is backed by physical memory or the
+// page file, so the room is available physical memory plus available commit.
+std::uint64_t SafetyReserve(std::uint64_t total_phys);
+
+// True when committing `bytes` more leaves at least the reserve.
+bool RoomForBlock(std::uint64_t total_phys, std::uint64_t avail_phys, std::uint64_t avail_commit,
+                  std::uint64_t bytes);
+
+}  // namespace platform::windows

@@ -1,0 +1,149 @@
+// The Win32 backend against the real window system (run under Wine with a display): the
+// window's region, the messages that become the toolkit's events, and presented pixels.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "toolkit/backends/win32/win32_backend.h"
+#include "toolkit/region.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// The backend's member, not the system's macro.
+#undef CreateWindow
+
+namespace {
+
+using toolkit::BackendEvent;
+using Kind = toolkit::BackendEvent::Kind;
+
+// The system window of the backend's newest window: the last of this thread's windows.
+HWND NewestWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM out) {
+        wchar_t name[32] = {};
+        GetClassNameW(h, name, 32);
+        if (std::wstring_view(name) == L"OrvaneForm") *reinterpret_cast<HWND*>(out) = h;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+class Win32BackendTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    backend_ = toolkit::Win32Backend::Open();
+    ASSERT_NE(backend_, nullptr);
+    window_ = backend_->CreateWindow({381, 297});
+    ASSERT_NE(window_, 0u);
+    hwnd_ = NewestWindow();
+    ASSERT_NE(hwnd_, nullptr);
+  }
+  void TearDown() override {
+    if (backend_ && window_) backend_->DestroyWindow(window_);
+  }
+  // The first event the backend makes of what is pending.
+  std::optional<BackendEvent> Next() {
+    BackendEvent e;
+    if (backend_->NextEvent(e)) return e;
+    return std::nullopt;
+  }
+
+  std::unique_ptr<toolkit::Win32Backend> backend_;
+  toolkit::WindowId window_ = 0;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(Win32BackendTest, TheWindowsRegionIsExactlyTheToolkitsRegion) {
+  const toolkit::Region region = toolkit::Region::RoundRect(0, 0, 381, 297, 9, 9);
+  backend_->SetShape(window_, region);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(hwnd_, shape), ERROR);
+  int mismatches = 0;
+  for (int y = -1; y <= 297; ++y) {
+    for (int x = -1; x <= 381; ++x) {
+      if ((PtInRegion(shape, x, y) != 0) != region.Contains(x, y) && ++mismatches <= 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  DeleteObject(shape);
+}
+
+TEST_F(Win32BackendTest, MessagesBecomeTheToolkitsEvents) {
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    Kind kind;
+    int x, y, button;
+    std::uint32_t key;
+    unsigned modifiers;
+  } const cases[] = {
+      {"move", WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 20), Kind::PointerMove, 10, 20, 0, 0, 0},
+      {"left down", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6), Kind::ButtonDown, 5, 6, toolkit::kLeftButton, 0, 0},
+      {"left up", WM_LBUTTONUP, 0, MAKELPARAM(5, 6), Kind::ButtonUp, 5, 6, toolkit::kLeftButton, 0, 0},
+      {"right down", WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(7, 8), Kind::ButtonDown, 7, 8, toolkit::kRightButton, 0, 0},
+      {"right up left of the window", WM_RBUTTONUP, 0, MAKELPARAM(-3, 8), Kind::ButtonUp, -3, 8, toolkit::kRightButton, 0, 0},
+      {"middle down", WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(1, 2), Kind::ButtonDown, 1, 2, toolkit::kMiddleButton, 0, 0},
+      {"middle up", WM_MBUTTONUP, 0, MAKELPARAM(1, 2), Kind::ButtonUp, 1, 2, toolkit::kMiddleButton, 0, 0},
+      // Alt+X as the system sends it: WM_SYSKEYDOWN with the context bit 29.
+      {"alt+x", WM_SYSKEYDOWN, 'X', LPARAM(1) << 29 | 1, Kind::KeyDown, 0, 0, 0, 'x', toolkit::kAlt},
+      // A held key repeats with the previous-state bit 30 set; each repeat is a key.
+      {"alt+x repeated", WM_SYSKEYDOWN, 'X', LPARAM(1) << 30 | LPARAM(1) << 29 | 1, Kind::KeyDown, 0, 0, 0, 'x', toolkit::kAlt},
+      {"tab", WM_KEYDOWN, VK_TAB, 1, Kind::KeyDown, 0, 0, 0, toolkit::kKeyTab, 0},
+      {"close", WM_CLOSE, 0, 0, Kind::Closed, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(PostMessageW(hwnd_, c.message, c.wparam, c.lparam));
+    std::optional<BackendEvent> e = Next();
+    // Whatever the system itself sent the new window first (paints, the pointer leaving).
+    while (e && (e->kind == Kind::Expose || e->kind == Kind::PointerLeave)) e = Next();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->kind, c.kind);
+    EXPECT_EQ(e->window, window_);
+    if (c.kind == Kind::KeyDown) {
+      EXPECT_EQ(e->key, c.key);
+      EXPECT_EQ(e->modifiers & toolkit::kAlt, c.modifiers & toolkit::kAlt);
+    } else if (c.kind != Kind::Closed) {
+      EXPECT_EQ(e->x, c.x);
+      EXPECT_EQ(e->y, c.y);
+      EXPECT_EQ(e->button, c.button);
+    }
+  }
+  // A lone Shift is no key, and the release of Alt reaches no menu: nothing comes of them.
+  PostMessageW(hwnd_, WM_KEYDOWN, VK_SHIFT, 1);
+  PostMessageW(hwnd_, WM_SYSKEYUP, VK_MENU, LPARAM(1) << 29 | LPARAM(3) << 30 | 1);
+  std::optional<BackendEvent> e = Next();
+  while (e && (e->kind == Kind::Expose || e->kind == Kind::PointerLeave)) e = Next();
+  EXPECT_FALSE(e.has_value()) << int(e ? e->kind : Kind::PointerMove);
+  EXPECT_TRUE(IsWindow(hwnd_)) << "closing is the toolkit's to do";
+}
+
+TEST_F(Win32BackendTest, PresentedPixelsReachTheWindowInTheToolkitsColours) {
+  backend_->Show(window_, {0, 0});
+  toolkit::Bitmap frame(381, 297, 0xF4F4F4);
+  frame.Fill({10, 10, 20, 20}, 0x123456);
+  frame.Fill({100, 50, 5, 5}, 0xFF0000);
+  backend_->Present(window_, frame, frame.Bounds());
+  HDC dc = GetDC(hwnd_);
+  ASSERT_NE(dc, nullptr);
+  struct Case {
+    int x, y;
+    COLORREF bgr;
+  } const cases[] = {{15, 15, 0x563412}, {102, 52, 0x0000FF}, {200, 200, 0xF4F4F4}, {29, 29, 0x563412}, {30, 30, 0xF4F4F4}};
+  for (const Case& c : cases) EXPECT_EQ(GetPixel(dc, c.x, c.y), c.bgr) << c.x << "," << c.y;
+  ReleaseDC(hwnd_, dc);
+}
+
+}  // namespace

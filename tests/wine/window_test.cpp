@@ -1,0 +1,203 @@
+// orvane.exe under Wine on the test's X display: the window appears where and as it should,
+// its pixels are the ones the toolkit renders on Linux, a release runs from its button and
+// reports, the window drags with the status ticking on, and Alt+X or the close button ends
+// the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "e2e/support/memory_ballast.h"
+#include "e2e/support/pixels.h"
+#include "support/main_window.h"
+#include "wine/wine_app.h"
+
+namespace wine {
+namespace {
+
+using e2e::Image;
+using e2e::Rect;
+using e2e::Rgb;
+namespace layout = e2e::layout;
+namespace colours = e2e::colours;
+
+// The parts of the window whose pixels depend on the figures: the four figure lines and
+// their meters (the progress meter and the report are hidden until a release). Everything
+// else, the texts of the caption, buttons and links included, is the same on every system.
+std::vector<toolkit::PixelRect> ChangingAreas() {
+  std::vector<toolkit::PixelRect> areas;
+  for (int i = 0; i < 4; ++i) {
+    for (const Rect& r : {layout::kTextLine[i], layout::kMeter[i]}) areas.push_back({r.x, r.y, r.width, r.height});
+  }
+  return areas;
+}
+
+TEST(WineWindow, AppearsCentredWithItsNameAndTheRoundedShape) {
+  const e2e::XSession x(Display());
+  const auto behind = x.CaptureRoot();
+  ASSERT_TRUE(behind);
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto g = app.Position();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, layout::kWidth);
+  EXPECT_EQ(g->height, layout::kHeight);
+  // Centred on the work area, which on a bare X server is the whole screen.
+  const auto screen = x.CaptureRoot();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(g->x, (screen->width - layout::kWidth) / 2);
+  EXPECT_EQ(g->y, (screen->height - layout::kHeight) / 2);
+
+  // The system keeps the window's class and name for the desktop's taskbar.
+  const e2e::ToolResult props = x.Run({"xprop", "-id", std::to_string(app.Window()), "WM_CLASS"}, true);
+  EXPECT_NE(props.out.find("\"orvane.exe\""), std::string::npos) << props.out;
+
+  // The region cuts the corners and leaves out the last column and row: the screen behind
+  // shows there, the outline just inside.
+  auto shown = [&](int wx, int wy) { return screen->At(g->x + wx, g->y + wy); };
+  auto under = [&](int wx, int wy) { return behind->At(g->x + wx, g->y + wy); };
+  const std::pair<int, int> cut[] = {{0, 0}, {1, 0}, {0, 1}, {379, 0}, {0, 295}, {379, 295},
+                                     {380, 0}, {380, 150}, {380, 296}, {200, 296}};
+  for (const auto& [wx, wy] : cut) EXPECT_EQ(shown(wx, wy), under(wx, wy)) << wx << "," << wy;
+  const std::pair<int, int> kept[] = {{5, 0}, {0, 5}, {374, 0}, {379, 5}, {5, 295}, {379, 290}};
+  for (const auto& [wx, wy] : kept) EXPECT_EQ(shown(wx, wy), colours::kOutline) << wx << "," << wy;
+  const e2e::ToolResult shape = x.Run({"xwininfo", "-shape", "-id", std::to_string(app.Window())}, true);
+  EXPECT_NE(shape.out.find("Window shape extents:  380x296+0+0"), std::string::npos) << shape.out;
+}
+
+TEST(WineWindow, StaticPixelsEqualTheHeadlessRendering) {
+  testing_support::MainWindow headless;
+  frmMain& form = headless.Start();
+  const std::vector<toolkit::PixelRect> changing = ChangingAreas();
+  auto is_changing = [&](int x, int y) {
+    return std::any_of(changing.begin(), changing.end(), [&](const toolkit::PixelRect& r) { return r.Contains(x, y); });
+  };
+  const toolkit::Bitmap& expected = headless.h.display.Window(form.Window()).pixels;
+  const toolkit::Region* region = form.WindowRegion();
+  ASSERT_NE(region, nullptr);
+
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto image = app.Capture();
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, expected.width);
+  ASSERT_EQ(image->height, expected.height);
+  int compared = 0, differing = 0;
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      if (!region->Contains(x, y) || is_changing(x, y)) continue;
+      ++compared;
+      const toolkit::Pixel p = expected.At(x, y);
+      const Rgb want{std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
+      if (image->At(x, y) != want && ++differing <= 10)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << image->At(x, y) << ", headless " << want;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(compared, 90000);  // the frame, the title band, the buttons, the links, the surface
+}
+
+bool ProgressShown(const Image& i) {
+  const Rect m = layout::kProgressMeter;
+  return i.At(m.x, m.y) == colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == colours::kMeterFrame;
+}
+
+TEST(WineWindow, AReleaseClickShowsItsProgressMeterThenTheReport) {
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto first = app.Capture();
+  ASSERT_TRUE(first);
+  ASSERT_FALSE(ProgressShown(*first));
+  ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+  // The meter shows while blocks are committed (each block redraws it at once), then hides.
+  bool seen = false;
+  const bool over = e2e::PollUntil(
+      [&] {
+        const auto i = app.Capture();
+        if (!i) return false;
+        seen |= ProgressShown(*i);
+        return seen && !ProgressShown(*i);
+      },
+      60s, 5ms);
+  EXPECT_TRUE(seen) << "the progress meter never showed";
+  EXPECT_TRUE(over) << "the release never finished";
+  // The next status tick reports the gain in green where the meter was.
+  const auto report = app.WaitForImage(
+      [](const Image& i) { return e2e::CountColour(i, layout::kReport, colours::kReportText) > 20; }, 5s);
+  EXPECT_TRUE(report.has_value()) << "no report of the gain";
+  EXPECT_TRUE(app.Process().Running());
+}
+
+TEST(WineWindow, DraggingTheBareSurfaceMovesTheWindow) {
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto start = app.Position();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  ASSERT_TRUE(app.X().ButtonDown(1));
+  // The system's move loop follows the pointer in steps, as a hand moves it.
+  for (int step = 1; step <= 10; ++step) {
+    ASSERT_TRUE(app.X().MovePointer(start->x + layout::kBareX + 4 * step, start->y + layout::kBareY + 3 * step));
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(app.X().ButtonUp(1));
+  std::optional<e2e::Geometry> end;
+  const bool moved = e2e::PollUntil(
+      [&] {
+        end = app.Position();
+        return end && end->x == start->x + 40 && end->y == start->y + 30;
+      },
+      5s, 20ms);
+  EXPECT_TRUE(moved) << "from " << start->x << "," << start->y << " to " << (end ? end->x : -1) << ","
+                     << (end ? end->y : -1);
+  EXPECT_TRUE(app.Process().Running());
+}
+
+// The system's move loop holds the program's thread until the button is released; the
+// status tick must go on inside it. Held still mid-move while this test takes memory from the
+// system, the physical memory line shows the new figure.
+TEST(WineWindow, TheStatusTickGoesOnWhileTheWindowIsHeldInAMove) {
+  WineApp app;
+  ASSERT_TRUE(app.Start());
+  const auto start = app.Position();
+  ASSERT_TRUE(start);
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  ASSERT_TRUE(app.X().ButtonDown(1));
+  ASSERT_TRUE(app.X().MovePointer(start->x + layout::kBareX + 20, start->y + layout::kBareY + 20));
+  ASSERT_TRUE(e2e::PollUntil([&] { auto g = app.Position(); return g && g->x == start->x + 20; }, 5s, 20ms))
+      << "the move did not start";
+
+  const auto first = app.Capture();
+  ASSERT_TRUE(first);
+  const long available = e2e::AvailableMegabytes();
+  e2e::MemoryBallast ballast(available > 2048 ? 256 : 32);
+  const auto later = app.WaitForImage(
+      [&](const Image& i) { return e2e::AreaDiffers(*first, i, layout::kTextLine[0]); }, 5s);
+  ASSERT_TRUE(app.X().ButtonUp(1));
+  EXPECT_TRUE(later.has_value()) << "the physical memory line stayed as it was during the move";
+}
+
+TEST(WineWindow, AltXAndTheCloseButtonEndTheProgram) {
+  struct Case {
+    const char* what;
+    bool (*end)(WineApp&);
+  } const cases[] = {
+      {"Alt+X", [](WineApp& a) { return a.MoveTo(layout::kBareX, layout::kBareY) && a.X().Key("alt+x"); }},
+      {"close button",
+       [](WineApp& a) { return a.ClickAt(layout::kCloseButton.CentreX(), layout::kCloseButton.CentreY()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WineApp app;
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(c.end(app));
+    const auto status = app.Process().WaitExit(20s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(e2e::ExitedWith(status, 0)) << e2e::DescribeStatus(status);
+    EXPECT_TRUE(app.X().Search({"--onlyvisible", "--name", std::string("^") + kWindowName + "$"}).empty());
+  }
+}
+
+}  // namespace
+}  // namespace wine

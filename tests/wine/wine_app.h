@@ -1,0 +1,115 @@
+#pragma once
+// The Windows build of the program as a test drives it: orvane.exe started under Wine on the
+// test's X display, its window found by name, read back with xwd and driven with xdotool as
+// the X11 program is. Wine's settings (WINEPREFIX and the rest) come from the test command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/support/child_process.h"
+#include "e2e/support/display_keeper.h"
+#include "e2e/support/layout.h"
+#include "e2e/support/pixels.h"
+#include "e2e/support/wait.h"
+#include "e2e/support/x_session.h"
+
+namespace wine {
+
+using namespace std::chrono_literals;
+
+inline const char* const kWindowName = "Orvane内存整理器";
+
+inline std::string Display() {
+  const char* d = std::getenv("DISPLAY");
+  return d != nullptr ? d : "";
+}
+
+inline std::vector<std::string> WineEnvironment(const std::string& display) {
+  std::vector<std::string> env = e2e::EnvironmentFor(display);
+  for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "WINELOADER", "WINESERVER"}) {
+    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  }
+  return env;
+}
+
+class WineApp {
+ public:
+  WineApp() : x_(Display()), keeper_(Display()) {}
+  WineApp(const WineApp&) = delete;
+  WineApp& operator=(const WineApp&) = delete;
+  ~WineApp() { child_.Kill(); }
+
+  // Starts orvane.exe and waits until its window shows its first frame.
+  testing::AssertionResult Start() {
+    if (!keeper_.Connected()) return testing::AssertionFailure() << "cannot connect to display " << Display();
+    x_.MovePointer(0, 0);
+    const std::vector<std::string> by_name{"--onlyvisible", "--name", std::string("^") + kWindowName + "$"};
+    const std::vector<e2e::WindowId> before = x_.Search(by_name);
+    e2e::SpawnOptions spawn;
+    spawn.environment = WineEnvironment(Display());
+    spawn.quiet = true;
+    int error = 0;
+    child_ = e2e::ChildProcess::Spawn({"wine", ORVANE_WINDOWS_EXE}, spawn, &error);
+    if (!child_.Started()) return testing::AssertionFailure() << "cannot start wine: errno " << error;
+    const bool found = e2e::PollUntil(
+        [&] {
+          if (!child_.Running()) return true;
+          std::vector<e2e::WindowId> ours;
+          for (e2e::WindowId w : x_.Search(by_name))
+            if (std::find(before.begin(), before.end(), w) == before.end()) ours.push_back(w);
+          if (ours.size() == 1) window_ = ours.front();
+          return ours.size() == 1;
+        },
+        30s, 50ms);
+    if (!child_.Running()) {
+      return testing::AssertionFailure() << "orvane.exe ended before showing its window: "
+                                         << e2e::DescribeStatus(child_.Status());
+    }
+    if (!found) return testing::AssertionFailure() << "no window named " << kWindowName << " appeared";
+    const bool drawn = e2e::PollUntil(
+        [&] {
+          const auto image = Capture();
+          return image && image->width == e2e::layout::kWidth && image->height == e2e::layout::kHeight &&
+                 image->At(0, 100) == e2e::colours::kOutline &&
+                 image->At(e2e::layout::kBareX, e2e::layout::kBareY) == e2e::colours::kBackground &&
+                 e2e::CountPixels(*image, e2e::layout::kTextLine[0], e2e::IsDark) > 20;
+        },
+        15s, 50ms);
+    if (!drawn) return testing::AssertionFailure() << "the window never showed its first frame";
+    return testing::AssertionSuccess();
+  }
+
+  const e2e::XSession& X() const { return x_; }
+  e2e::WindowId Window() const { return window_; }
+  e2e::ChildProcess& Process() { return child_; }
+  std::optional<e2e::Image> Capture() const { return x_.CaptureWindow(window_); }
+  std::optional<e2e::Geometry> Position() const { return x_.GeometryOf(window_); }
+  bool MoveTo(int x, int y) const { return x_.MovePointerIn(window_, x, y); }
+  bool ClickAt(int x, int y) const { return MoveTo(x, y) && x_.Click(1); }
+
+  // Polls captures until one satisfies `condition`; the capture that did, if any.
+  template <class Condition>
+  std::optional<e2e::Image> WaitForImage(Condition condition, std::chrono::milliseconds timeout) const {
+    std::optional<e2e::Image> match;
+    e2e::PollUntil(
+        [&] {
+          auto image = Capture();
+          if (image && condition(*image)) match = std::move(image);
+          return match.has_value();
+        },
+        timeout, 10ms);
+    return match;
+  }
+
+ private:
+  e2e::XSession x_;
+  e2e::DisplayKeeper keeper_;
+  e2e::ChildProcess child_;
+  e2e::WindowId window_ = 0;
+};
+
+}  // namespace wine

@@ -1,0 +1,209 @@
+// The windows' lifetime and placement, and the event loop's side of the backend: taking
+// messages off the thread's queue, waiting for the next, and the system's move loop.
+#include "toolkit/backends/win32/win32_backend.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <utility>
+
+#include "toolkit/backends/win32/win32_state.h"
+
+namespace toolkit {
+namespace {
+
+constexpr wchar_t kClassName[] = L"OrvaneForm";
+
+std::wstring Widen(std::string_view utf8) {
+  if (utf8.empty() || utf8.size() > std::size_t(INT_MAX)) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring wide(std::size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
+std::unique_ptr<Win32Backend> Win32Backend::Open() {
+  auto s = std::make_unique<Win32State>();
+  s->instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = s->instance;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  // The program's first icon resource, until the form sets its own.
+  wc.hIcon = LoadIconW(s->instance, MAKEINTRESOURCEW(1));
+  wc.lpszClassName = kClassName;
+  s->window_class = RegisterClassExW(&wc);
+  if (s->window_class == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  return std::unique_ptr<Win32Backend>(new Win32Backend(std::move(s)));
+}
+
+Win32Backend::Win32Backend(std::unique_ptr<Win32State> state) : s_(std::move(state)) {}
+
+Win32Backend::~Win32Backend() {
+  for (auto& [id, w] : s_->windows) {
+    ReleasePixels(w);
+    if (w.hwnd) ::DestroyWindow(w.hwnd);
+    if (w.big_icon) DestroyIcon(w.big_icon);
+    if (w.small_icon) DestroyIcon(w.small_icon);
+  }
+  if (s_->window_class) UnregisterClassW(kClassName, s_->instance);
+}
+
+void Win32Backend::SetMoveTick(std::function<void()> tick) { s_->move_tick = std::move(tick); }
+
+DesktopLayout Win32Backend::Desktop() {
+  // The primary monitor always has its top-left at the origin of the desktop; the work area
+  // is that monitor's less the taskbar and docked bars.
+  DesktopLayout desk;
+  desk.screen = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  desk.monitors.push_back({0, 0, desk.screen.width, desk.screen.height});
+  RECT work{};
+  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+    desk.work_area = PixelRect{int(work.left), int(work.top), int(work.right - work.left), int(work.bottom - work.top)};
+  return desk;
+}
+
+WindowId Win32Backend::CreateWindow(PixelSize size) {
+  Win32State& s = *s_;
+  const PixelSize real{std::max(size.width, 1), std::max(size.height, 1)};
+  // A popup has no frame of the system's: the form draws its own. WS_EX_APPWINDOW puts it
+  // in the taskbar; the system menu there closes and minimises it.
+  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, kClassName, L"", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
+                              0, 0, real.width, real.height, nullptr, nullptr, s.instance, nullptr);
+  if (hwnd == nullptr) return 0;
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
+  const WindowId id = s.next_id++;
+  Win32Window& w = s.windows[id];
+  w.hwnd = hwnd;
+  w.size = real;
+  if (!CreatePixels(w)) {
+    ::DestroyWindow(hwnd);
+    s.windows.erase(id);
+    return 0;
+  }
+  return id;
+}
+
+void Win32Backend::DestroyWindow(WindowId id) {
+  Win32Window* w = s_->Find(id);
+  if (w == nullptr) return;
+  ReleasePixels(*w);
+  ::DestroyWindow(w->hwnd);
+  if (w->big_icon) DestroyIcon(w->big_icon);
+  if (w->small_icon) DestroyIcon(w->small_icon);
+  s_->windows.erase(id);
+  std::erase_if(s_->queue, [id](const BackendEvent& e) { return e.window == id; });
+}
+
+void Win32Backend::SetCaption(WindowId id, std::string_view utf8) {
+  if (Win32Window* w = s_->Find(id)) SetWindowTextW(w->hwnd, Widen(utf8).c_str());
+}
+
+void Win32Backend::SetIcon(WindowId id, const Bitmap& icon, const std::vector<std::uint8_t>& mask,
+                           const Bitmap& small, const std::vector<std::uint8_t>& small_mask) {
+  Win32Window* w = s_->Find(id);
+  if (w == nullptr) return;
+  HICON big = MakeIcon(icon, mask), little = MakeIcon(small, small_mask);
+  if (big) SendMessageW(w->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  if (little) SendMessageW(w->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(little));
+  // The window holds the new icons from here; the old ones can go.
+  if (big) std::swap(big, w->big_icon);
+  if (little) std::swap(little, w->small_icon);
+  if (big && big != w->big_icon) DestroyIcon(big);
+  if (little && little != w->small_icon) DestroyIcon(little);
+}
+
+void Win32Backend::Show(WindowId id, Point pos) {
+  Win32Window* w = s_->Find(id);
+  if (w == nullptr) return;
+  SetWindowPos(w->hwnd, nullptr, pos.x, pos.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(w->hwnd, SW_SHOW);
+  SetForegroundWindow(w->hwnd);
+}
+
+void Win32Backend::SetShape(WindowId id, const Region& region) {
+  Win32Window* w = s_->Find(id);
+  if (w == nullptr) return;
+  // The system owns the region from here on.
+  if (HRGN rgn = RegionToHrgn(region)) {
+    if (!SetWindowRgn(w->hwnd, rgn, TRUE)) DeleteObject(rgn);
+  }
+}
+
+Point Win32Backend::WindowPosition(WindowId id) {
+  Win32Window* w = s_->Find(id);
+  RECT r{};
+  if (w == nullptr || !GetWindowRect(w->hwnd, &r)) return {};
+  return {int(r.left), int(r.top)};
+}
+
+Point Win32Backend::PointerPosition() {
+  POINT p{};
+  ::GetCursorPos(&p);
+  return {int(p.x), int(p.y)};
+}
+
+WindowId Win32Backend::WindowAt(Point screen) {
+  // The system's answer already leaves out what lies outside a window's region.
+  HWND hwnd = ::WindowFromPoint(POINT{screen.x, screen.y});
+  if (hwnd == nullptr) return 0;
+  return s_->IdOf(GetAncestor(hwnd, GA_ROOT));
+}
+
+void Win32Backend::BeginMove(WindowId id, int) {
+  Win32State& s = *s_;
+  Win32Window* w = s.Find(id);
+  if (w == nullptr || s.moving) return;
+  HWND hwnd = w->hwnd;
+  w->buttons = 0;
+  s.moving = true;
+  s.move_error = nullptr;
+  SetTimer(hwnd, kMoveTimer, kMoveTickMs, nullptr);
+  ::ReleaseCapture();
+  // Returns when the system's move loop is over (the button released, or Escape).
+  SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  if (IsWindow(hwnd)) KillTimer(hwnd, kMoveTimer);
+  s.moving = false;
+  if (std::exception_ptr error = std::exchange(s.move_error, nullptr)) std::rethrow_exception(error);
+}
+
+bool Win32Backend::NextEvent(BackendEvent& out) {
+  Win32State& s = *s_;
+  for (;;) {
+    if (!s.queue.empty()) {
+      out = s.queue.front();
+      s.queue.pop_front();
+      return true;
+    }
+    if (s.moving) return false;
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (msg.message == WM_QUIT) {
+      // Someone asked the thread to quit: every window closes.
+      for (const auto& [id, w] : s.windows) {
+        BackendEvent e;
+        e.kind = BackendEvent::Kind::Closed;
+        e.window = id;
+        s.queue.push_back(e);
+      }
+      continue;
+    }
+    // No TranslateMessage: keys are read as virtual keys, and an Alt+letter made into
+    // WM_SYSCHAR would only have the system look for a menu and beep.
+    DispatchMessageW(&msg);
+  }
+}
+
+void Win32Backend::WaitFor(std::int64_t ms) {
+  if (!s_->queue.empty()) return;
+  const DWORD timeout = ms < 0 ? INFINITE : DWORD(std::min<std::int64_t>(ms, INFINITE - 1));
+  MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+std::int64_t Win32Backend::NowMs() { return std::int64_t(GetTickCount64()); }
+
+}  // namespace toolkit

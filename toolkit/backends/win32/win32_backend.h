@@ -1,0 +1,58 @@
+#pragma once
+// The real Windows display: one popup window per form, shown in the taskbar, presenting the
+// toolkit's frames from a DIB section with GDI, shaped by SetWindowRgn. No <windows.h> here.
+//
+// A window move is the system's own modal loop (the drag of a caption). The loop dispatches
+// no messages of ours, so while it runs the backend calls the move tick handed to it at a
+// short interval; the program runs its due timers and paints there, and the status keeps
+// ticking while the window is dragged.
+#include <functional>
+#include <memory>
+
+#include "toolkit/backend.h"
+
+namespace toolkit {
+
+struct Win32State;
+
+class Win32Backend final : public DisplayBackend {
+ public:
+  // Null when the window class cannot be registered.
+  static std::unique_ptr<Win32Backend> Open();
+  ~Win32Backend() override;
+  Win32Backend(const Win32Backend&) = delete;
+  Win32Backend& operator=(const Win32Backend&) = delete;
+
+  // Runs during a window move. Whatever it throws ends the move, and is thrown again from
+  // BeginMove once the system's loop has returned.
+  void SetMoveTick(std::function<void()> tick);
+
+  DesktopLayout Desktop() override;
+  WindowId CreateWindow(PixelSize size) override;
+  void DestroyWindow(WindowId w) override;
+  void SetCaption(WindowId w, std::string_view utf8) override;
+  void SetIcon(WindowId w, const Bitmap& icon, const std::vector<std::uint8_t>& mask,
+               const Bitmap& small, const std::vector<std::uint8_t>& small_mask) override;
+  // A window asked for at the centre of the screen lands at the centre of the primary
+  // monitor's work area (clear of the taskbar); any other position moves by the same amount.
+  void Show(WindowId w, Point screen_pos) override;
+  void SetShape(WindowId w, const Region& region) override;
+  void Present(WindowId w, const Bitmap& frame, const PixelRect& area) override;
+
+  Point WindowPosition(WindowId w) override;
+  Point PointerPosition() override;
+  WindowId WindowAt(Point screen) override;
+  // ReleaseCapture, then WM_NCLBUTTONDOWN with HTCAPTION: returns when the move is over.
+  void BeginMove(WindowId w, int button) override;
+
+  bool NextEvent(BackendEvent& out) override;
+  // A negative `ms` waits without limit.
+  void WaitFor(std::int64_t ms) override;
+  std::int64_t NowMs() override;
+
+ private:
+  explicit Win32Backend(std::unique_ptr<Win32State> state);
+  std::unique_ptr<Win32State> s_;
+};
+
+}  // namespace toolkit

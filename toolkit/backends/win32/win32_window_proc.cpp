@@ -1,0 +1,153 @@
+// The window procedure: each message of one of our windows becomes at most one backend
+// event, queued for the toolkit's loop. Nothing of the toolkit runs in here, but the move
+// tick while the system's move loop holds the thread.
+#include "toolkit/backends/win32/win32_keys.h"
+#include "toolkit/backends/win32/win32_state.h"
+
+namespace toolkit {
+namespace {
+
+int ButtonsOf(WPARAM wparam) {
+  int b = 0;
+  if (wparam & MK_LBUTTON) b |= kLeftButton;
+  if (wparam & MK_RBUTTON) b |= kRightButton;
+  if (wparam & MK_MBUTTON) b |= kMiddleButton;
+  return b;
+}
+
+// Client coordinates are signed 16-bit halves: a captured pointer left of the window is < 0.
+int LowX(LPARAM l) { return int(short(LOWORD(DWORD(l)))); }
+int HighY(LPARAM l) { return int(short(HIWORD(DWORD(l)))); }
+
+std::uint32_t LayoutChar(unsigned vk) { return std::uint32_t(MapVirtualKeyW(vk, MAPVK_VK_TO_CHAR) & 0x7FFFFFFF); }
+
+unsigned Modifiers(bool alt) {
+  unsigned m = 0;
+  if (GetKeyState(VK_SHIFT) < 0) m |= kShift;
+  if (GetKeyState(VK_CONTROL) < 0) m |= kCtrl;
+  if (alt || GetKeyState(VK_MENU) < 0) m |= kAlt;
+  return m;
+}
+
+void RunMoveTick(Win32State& s, HWND hwnd) {
+  if (!s.move_tick || s.move_error) return;
+  try {
+    s.move_tick();
+  } catch (...) {
+    // The program is ending (or failed) mid-move: end the move, and let BeginMove carry
+    // the exception on once the system's loop is no longer on the stack.
+    s.move_error = std::current_exception();
+    KillTimer(hwnd, kMoveTimer);
+    ::ReleaseCapture();
+    PostMessageW(hwnd, WM_CANCELMODE, 0, 0);
+  }
+}
+
+}  // namespace
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* s = reinterpret_cast<Win32State*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  const WindowId id = s ? s->IdOf(hwnd) : 0;
+  Win32Window* w = s ? s->Find(id) : nullptr;
+  if (w == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+
+  BackendEvent e;
+  e.window = id;
+  auto queue = [&](BackendEvent::Kind kind) {
+    e.kind = kind;
+    s->queue.push_back(e);
+  };
+  auto button = [&](BackendEvent::Kind kind, int which) {
+    e.x = LowX(lparam);
+    e.y = HighY(lparam);
+    e.button = which;
+    // The window keeps the pointer while a button is held, so the release comes here too.
+    if (kind == BackendEvent::Kind::ButtonDown) {
+      if (w->buttons == 0) SetCapture(hwnd);
+      w->buttons |= which;
+    } else {
+      w->buttons &= ~which;
+      if (w->buttons == 0 && GetCapture() == hwnd) ::ReleaseCapture();
+    }
+    queue(kind);
+    return LRESULT(0);
+  };
+
+  switch (message) {
+    case WM_MOUSEMOVE:
+      if (!w->tracking_leave) {
+        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 0};
+        w->tracking_leave = TrackMouseEvent(&t) != 0;
+      }
+      e.x = LowX(lparam);
+      e.y = HighY(lparam);
+      e.buttons = ButtonsOf(wparam);
+      queue(BackendEvent::Kind::PointerMove);
+      return 0;
+    case WM_MOUSELEAVE:
+      w->tracking_leave = false;
+      queue(BackendEvent::Kind::PointerLeave);
+      return 0;
+    case WM_LBUTTONDOWN: return button(BackendEvent::Kind::ButtonDown, kLeftButton);
+    case WM_RBUTTONDOWN: return button(BackendEvent::Kind::ButtonDown, kRightButton);
+    case WM_MBUTTONDOWN: return button(BackendEvent::Kind::ButtonDown, kMiddleButton);
+    case WM_LBUTTONUP: return button(BackendEvent::Kind::ButtonUp, kLeftButton);
+    case WM_RBUTTONUP: return button(BackendEvent::Kind::ButtonUp, kRightButton);
+    case WM_MBUTTONUP: return button(BackendEvent::Kind::ButtonUp, kMiddleButton);
+    case WM_CAPTURECHANGED:
+      // Someone else took the pointer (the move loop, another window): the held buttons'
+      // releases will not come here.
+      if (reinterpret_cast<HWND>(lparam) != hwnd) w->buttons = 0;
+      return 0;
+
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      // Alt with a key arrives as WM_SYSKEYDOWN with bit 29 set. Repeats are keys like any
+      // other, as held keys repeat on every platform.
+      const bool alt = message == WM_SYSKEYDOWN && (lparam & (LPARAM(1) << 29)) != 0;
+      if (message == WM_SYSKEYDOWN && wparam == VK_F4) break;  // Alt+F4: the system closes us
+      e.key = win32::KeyFromVirtualKey(unsigned(wparam), LayoutChar);
+      if (e.key == 0) return 0;
+      e.modifiers = Modifiers(alt);
+      queue(BackendEvent::Kind::KeyDown);
+      return 0;
+    }
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      // Left to the system, a released Alt or an Alt+letter would enter menu mode.
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
+      break;
+
+    case WM_ERASEBKGND:
+      return 1;  // the frame covers every pixel
+    case WM_PAINT:
+      if (w->pixels.presented) {
+        PaintFromPixels(*w);
+      } else {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        e.area = {int(ps.rcPaint.left), int(ps.rcPaint.top), int(ps.rcPaint.right - ps.rcPaint.left),
+                  int(ps.rcPaint.bottom - ps.rcPaint.top)};
+        EndPaint(hwnd, &ps);
+        queue(BackendEvent::Kind::Expose);
+      }
+      return 0;
+    case WM_CLOSE:
+      // The toolkit ends the program and destroys the window itself.
+      queue(BackendEvent::Kind::Closed);
+      return 0;
+    case WM_TIMER:
+      if (wparam == kMoveTimer) {
+        if (s->moving) RunMoveTick(*s, hwnd);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace toolkit
