@@ -9,9 +9,10 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${gtest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# Tests that read /proc, start Linux processes or check GBK with iconv stay on Linux;
-# tests/windows checks the Windows side of the same.
-set(linux_only endurance_test.cpp linux_services_test.cpp proc_readers_test.cpp links_test.cpp)
+# Tests that read /proc, start Linux processes, check GBK with iconv or drive the X11 backend stay
+# on Linux; tests/windows checks the Windows side of the same.
+set(linux_only endurance_test.cpp linux_services_test.cpp proc_readers_test.cpp links_test.cpp
+               browser_command_test.cpp x11_pointer_test.cpp)
 file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
 foreach(name IN LISTS linux_only)
   list(REMOVE_ITEM unit_sources ${CMAKE_CURRENT_SOURCE_DIR}/unit/${name})
@@ -20,6 +21,7 @@ file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/
 
 add_executable(orvane_unit_tests ${unit_sources} ${windows_sources})
 target_include_directories(orvane_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(orvane_unit_tests SYSTEM PRIVATE ${STB_INCLUDE_DIR})  # to read PNGs back
 target_link_libraries(orvane_unit_tests PRIVATE orvane_core gtest gmock gtest_main psapi version)
 target_compile_definitions(orvane_unit_tests PRIVATE ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
   ORVANE_GLYPH_COVERAGE="${PROJECT_SOURCE_DIR}/resources/glyphs/coverage.txt"
