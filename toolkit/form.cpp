@@ -144,9 +144,12 @@ void Form::SurfaceDamaged(const PixelRect& area) { damaged_ = damaged_.Union(are
 void Form::BackColorChanged() { InvalidateAll(); }
 
 bool Form::PaintPending() const {
+  // The same conditions as PaintPass's: whatever counts here, the pass paints and clears, or
+  // every DoEvents would spin to its round limit.
+  if (!shown_) return false;
   if (!dirty_.Empty()) return true;
   for (auto& c : controls_)
-    if (auto* uc = c->AsUserControl(); uc && !uc->dirty_.Empty()) return true;
+    if (auto* uc = c->AsUserControl(); uc && uc->NeedsPaint()) return true;
   return false;
 }
 
@@ -170,7 +173,7 @@ void Form::PaintPass() {
   }
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     auto* uc = controls_[i]->AsUserControl();
-    if (!uc || uc->kind_ != UserControl::Kind::Windowed || uc->dirty_.Empty() || !uc->Visible()) continue;
+    if (!uc || !uc->NeedsPaint()) continue;
     const PixelRect area = uc->dirty_;
     uc->dirty_ = {};
     uc->SetClip(area);

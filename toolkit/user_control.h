@@ -77,6 +77,7 @@ class UserControl : public Control, public Surface {
   void SurfaceDamaged(const PixelRect& area) override;
   void BackColorChanged() override;
   void Invalidate(const PixelRect& area);
+  bool NeedsPaint() const { return kind_ == Kind::Windowed && Visible() && !dirty_.Empty(); }
 
   Kind kind_;
   bool can_get_focus_;

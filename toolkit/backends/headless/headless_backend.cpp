@@ -139,6 +139,7 @@ void HeadlessBackend::Expose(WindowId w) {
 }
 
 bool HeadlessBackend::NextEvent(BackendEvent& out) {
+  ++polls_;
   if (queue_.empty()) return false;
   out = queue_.front();
   queue_.pop_front();

@@ -61,6 +61,8 @@ class HeadlessBackend : public DisplayBackend {
   };
   const WindowState& Window(WindowId w) const { return windows_.at(w); }
   WindowId LastWindow() const { return last_id_; }
+  // How often the loop asked for an event: one DoEvents with nothing to do asks once.
+  int Polls() const { return polls_; }
   // The screen as a user sees it: the desktop colour, our shown windows within their shapes,
   // the foreign window on top.
   Bitmap Screen() const;
@@ -80,6 +82,7 @@ class HeadlessBackend : public DisplayBackend {
   std::map<WindowId, WindowState> windows_;
   std::deque<BackendEvent> queue_;
   WindowId last_id_ = 0;
+  int polls_ = 0;
   Point pointer_{0, 0};
   int buttons_ = 0;
   WindowId grab_ = 0;      // window that received the press the held buttons belong to
