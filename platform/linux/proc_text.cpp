@@ -1,12 +1,78 @@
 #include "platform/linux/proc_text.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <charconv>
+#include <map>
+#include <mutex>
 
 namespace platform::procfs {
+namespace {
+
+// From linux/magic.h; the C library's headers do not all carry it.
+constexpr long kProcSuperMagic = 0x9fa0;
+
+// Files of procfs stay open once read: every read at offset 0 is a fresh rendering by the
+// kernel, and the status tick reads the same three files every second, so this saves an open
+// and a close (and the path walk) each time. Only procfs qualifies: an ordinary file (a test's
+// fixture) may be replaced at the same path, and its old descriptor would keep reading the old
+// text. The descriptors are close-on-exec, so a spawned opener does not inherit them; a
+// forked child drops the ones it inherited, as "/proc/self/..." opened by the parent names
+// the parent.
+class OpenProcFiles {
+ public:
+  OpenProcFiles() { ::pthread_atfork(nullptr, nullptr, [] { forked_ = 1; }); }
+
+  // A descriptor for `path`, kept open when it is on procfs; `kept` says which. -1 on failure.
+  int Open(const std::string& path, bool* kept) {
+    std::lock_guard lock(mutex_);
+    if (forked_) {
+      for (const auto& [name, fd] : fds_) ::close(fd);
+      fds_.clear();
+      forked_ = 0;
+    }
+    if (const auto it = fds_.find(path); it != fds_.end()) {
+      *kept = true;
+      return it->second;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    *kept = false;
+    if (fd < 0) return fd;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == kProcSuperMagic && fds_.size() < kMaxKept) {
+      fds_.emplace(path, fd);
+      *kept = true;
+    }
+    return fd;
+  }
+  // A kept descriptor that failed is dropped, so the next read opens the file afresh.
+  void Forget(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = fds_.find(path); it != fds_.end()) {
+      ::close(it->second);
+      fds_.erase(it);
+    }
+  }
+
+ private:
+  // A handful of files are read over and over; anything beyond that is opened each time.
+  static constexpr std::size_t kMaxKept = 16;
+  static inline volatile sig_atomic_t forked_ = 0;
+  std::mutex mutex_;
+  std::map<std::string, int> fds_;
+};
+
+OpenProcFiles& KeptFiles() {
+  static auto* files = new OpenProcFiles;  // never destroyed: readers may run during exit
+  return *files;
+}
+
+}  // namespace
 
 std::string JoinPath(std::string_view root, std::string_view relative) {
   std::string path(root);
@@ -19,13 +85,15 @@ std::string JoinPath(std::string_view root, std::string_view relative) {
 ProcResult<std::string> ReadTextFile(const std::string& path,
                                      const std::function<bool(std::string_view)>& enough,
                                      std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool kept = false;
+  const int fd = KeptFiles().Open(path, &kept);
   if (fd < 0) return ProcError::kMissingFile;
   std::string text;
   char chunk[4096];
   bool failed = false;
   while (text.size() < limit) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    // Positioned reads from 0: a kept descriptor's file offset never matters.
+    const ssize_t got = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(text.size()));
     if (got < 0) {
       if (errno == EINTR) continue;
       failed = true;
@@ -35,7 +103,11 @@ ProcResult<std::string> ReadTextFile(const std::string& path,
     text.append(chunk, static_cast<std::size_t>(got));
     if (enough && enough(text)) break;
   }
-  ::close(fd);
+  if (!kept) {
+    ::close(fd);
+  } else if (failed) {
+    KeptFiles().Forget(path);
+  }
   if (failed) return ProcError::kMissingFile;
   return text;
 }
