@@ -1,12 +1,11 @@
 #include "platform/linux/proc_text.h"
 
 #include <fcntl.h>
-#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -18,34 +17,35 @@ namespace {
 constexpr long kProcSuperMagic = 0x9fa0;
 
 // Files of procfs stay open once read: every read at offset 0 is a fresh rendering by the
-// kernel, and the status tick reads the same three files every second, so this saves an open
-// and a close (and the path walk) each time. Only procfs qualifies: an ordinary file (a test's
-// fixture) may be replaced at the same path, and its old descriptor would keep reading the old
-// text. The descriptors are close-on-exec, so a spawned opener does not inherit them; a
-// forked child drops the ones it inherited, as "/proc/self/..." opened by the parent names
-// the parent.
+// kernel, and the status tick reads the same three files every second, so this saves the open
+// and the close (the kernel's set-up of each file) each time. The path must still name the
+// file we hold: a stat of the path (cheap, nothing is rendered) tells when it no longer does —
+// a /proc mounted over, a file laid over another, or "/proc/self/..." in a forked child, which
+// names another process — and the file is opened afresh. Ordinary files are opened each time.
+// The descriptors are close-on-exec, so a spawned opener does not inherit them.
 class OpenProcFiles {
  public:
-  OpenProcFiles() { ::pthread_atfork(nullptr, nullptr, [] { forked_ = 1; }); }
-
   // A descriptor for `path`, kept open when it is on procfs; `kept` says which. -1 on failure.
   int Open(const std::string& path, bool* kept) {
     std::lock_guard lock(mutex_);
-    if (forked_) {
-      for (const auto& [name, fd] : fds_) ::close(fd);
-      fds_.clear();
-      forked_ = 0;
-    }
+    *kept = false;
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0) return -1;
     if (const auto it = fds_.find(path); it != fds_.end()) {
-      *kept = true;
-      return it->second;
+      if (it->second.dev == now.st_dev && it->second.ino == now.st_ino) {
+        *kept = true;
+        return it->second.fd;
+      }
+      ::close(it->second.fd);
+      fds_.erase(it);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    *kept = false;
     if (fd < 0) return fd;
     struct statfs fs {};
-    if (::fstatfs(fd, &fs) == 0 && fs.f_type == kProcSuperMagic && fds_.size() < kMaxKept) {
-      fds_.emplace(path, fd);
+    struct stat held {};
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == kProcSuperMagic && ::fstat(fd, &held) == 0 &&
+        fds_.size() < kMaxKept) {
+      fds_.emplace(path, Kept{fd, held.st_dev, held.st_ino});
       *kept = true;
     }
     return fd;
@@ -54,17 +54,21 @@ class OpenProcFiles {
   void Forget(const std::string& path) {
     std::lock_guard lock(mutex_);
     if (const auto it = fds_.find(path); it != fds_.end()) {
-      ::close(it->second);
+      ::close(it->second.fd);
       fds_.erase(it);
     }
   }
 
  private:
+  struct Kept {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+  };
   // A handful of files are read over and over; anything beyond that is opened each time.
   static constexpr std::size_t kMaxKept = 16;
-  static inline volatile sig_atomic_t forked_ = 0;
   std::mutex mutex_;
-  std::map<std::string, int> fds_;
+  std::map<std::string, Kept> fds_;
 };
 
 OpenProcFiles& KeptFiles() {
