@@ -61,7 +61,6 @@ void Form::SetClientSize(double width_twips, double height_twips) {
   width_ = PixelsToTwipsX(Pixels().width);
   height_ = PixelsToTwipsY(Pixels().height);
   Pixels().Fill(Pixels().Bounds(), ToPixel(BackColor()));
-  frame_ = Bitmap(Pixels().width, Pixels().height);
   InvalidateAll();
 }
 
@@ -94,10 +93,11 @@ void Form::Refresh() {
   Flush();
 }
 
-void Form::Invalidate(const PixelRect& area) { dirty_ = dirty_.Union(area.Intersect(Pixels().Bounds())); }
+void Form::Invalidate(const PixelRect& area) { dirty_.Add(area.Intersect(Pixels().Bounds())); }
 
 void Form::InvalidateAll() {
-  dirty_ = Pixels().Bounds();
+  dirty_.Clear();
+  dirty_.Add(Pixels().Bounds());
   for (auto& c : controls_)
     if (auto* uc = c->AsUserControl()) uc->Invalidate(uc->Pixels().Bounds());
 }
@@ -105,7 +105,7 @@ void Form::InvalidateAll() {
 void Form::SetRegion(Region r, bool redraw) {
   region_ = std::move(r);
   if (window_) Application::Current().Backend().SetShape(window_, *region_);
-  damaged_ = Pixels().Bounds();
+  damaged_.Add(Pixels().Bounds());
   if (redraw) InvalidateAll();
 }
 
@@ -139,7 +139,7 @@ void Form::FinishUserControl(UserControl& uc, const PropertyBag* bag, ObjectEven
     uc.UserControl_InitProperties();
 }
 
-void Form::SurfaceDamaged(const PixelRect& area) { damaged_ = damaged_.Union(area); }
+void Form::SurfaceDamaged(const PixelRect& area) { damaged_.Add(area); }
 
 void Form::BackColorChanged() { InvalidateAll(); }
 
@@ -155,13 +155,15 @@ bool Form::PaintPending() const {
 
 void Form::PaintPass() {
   if (!shown_) return;
-  if (!dirty_.Empty()) {
-    const PixelRect area = dirty_;
-    dirty_ = {};
+  // Each separate area is painted on its own (a caption here, another there): painting the
+  // box around them would redraw, and present, everything in between.
+  const DamageList areas = dirty_;
+  dirty_.Clear();
+  for (const PixelRect& area : areas.Rects()) {
     SetClip(area);
     OnExit restore{[this] { ResetClip(); }};
     Pixels().Fill(area, ToPixel(BackColor()));
-    damaged_ = damaged_.Union(area);
+    damaged_.Add(area);
     Form_Paint();
     // Windowless controls lie above the form's drawings. A paint handler may add controls.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
@@ -184,12 +186,12 @@ void Form::PaintPass() {
   }
 }
 
-void Form::Compose(const PixelRect& want) {
-  const PixelRect area = want.Intersect(frame_.Bounds());
+void Form::Compose(const WindowPixels& frame, const PixelRect& want) {
+  const PixelRect area = want.Intersect(frame.Bounds()).Intersect(Pixels().Bounds());
   if (area.Empty()) return;
   const Bitmap& own = Pixels();
   for (int y = area.y; y < area.Bottom(); ++y)
-    std::copy_n(own.Row(y) + area.x, area.w, frame_.Row(y) + area.x);
+    std::copy_n(own.Row(y) + area.x, area.w, frame.Row(y) + area.x);
   for (auto& c : controls_) {
     if (!c->IsWindowed() || !c->Visible()) continue;
     const auto& uc = static_cast<const UserControl&>(*c);
@@ -199,14 +201,14 @@ void Form::Compose(const PixelRect& want) {
       const int sy = y - b.y;
       if (sy >= uc.Pixels().height) break;
       const int n = std::min(r.w, uc.Pixels().width - (r.x - b.x));
-      if (n > 0) std::copy_n(uc.Pixels().Row(sy) + (r.x - b.x), n, frame_.Row(y) + r.x);
+      if (n > 0) std::copy_n(uc.Pixels().Row(sy) + (r.x - b.x), n, frame.Row(y) + r.x);
     }
   }
   if (region_) {
     for (int y = area.y; y < area.Bottom(); ++y) {
       int begin, end;
       region_->RowSpan(y, begin, end);
-      Pixel* row = frame_.Row(y);
+      Pixel* row = frame.Row(y);
       if (begin >= end) begin = end = area.Right();
       // Only the ends of a row lie outside a round rectangle.
       std::fill(row + area.x, row + std::clamp(begin, area.x, area.Right()), Pixel{0});
@@ -215,16 +217,23 @@ void Form::Compose(const PixelRect& want) {
   }
 }
 
-void Form::PresentNow(const PixelRect& area) {
-  Compose(area);
-  if (window_) Application::Current().Backend().Present(window_, frame_, area.Intersect(frame_.Bounds()));
+void Form::Flush() {
+  if (damaged_.Empty() || !shown_ || !window_) return;
+  DisplayBackend& backend = Application::Current().Backend();
+  const WindowPixels frame = backend.Pixels(window_);
+  if (frame.data == nullptr) return;
+  // Composed straight into the display's pixels, and shown at once: each area on its own.
+  for (const PixelRect& area : damaged_.Rects()) Compose(frame, area);
+  backend.Present(window_, damaged_.Rects());
+  damaged_.Clear();
 }
 
-void Form::Flush() {
-  if (damaged_.Empty() || !shown_) return;
-  const PixelRect area = damaged_;
-  damaged_ = {};
-  PresentNow(area);
+Bitmap Form::Frame() const {
+  if (!window_) return {};
+  const WindowPixels frame = Application::Current().Backend().Pixels(window_);
+  Bitmap copy(frame.width, frame.height);
+  for (int y = 0; y < frame.height; ++y) std::copy_n(frame.Row(y), frame.width, copy.Row(y));
+  return copy;
 }
 
 UserControl* Form::WindowedAt(Point p) const {

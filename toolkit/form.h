@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/damage_list.h"
 #include "toolkit/event.h"
 #include "toolkit/handles.h"
 #include "toolkit/picture.h"
@@ -70,8 +71,8 @@ class Form : public Surface {
   const Region* WindowRegion() const { return region_ ? &*region_ : nullptr; }
 
   // The window's pixels as the screen shows them: form surface, windowless controls, windowed
-  // controls above; pixels outside the region are 0.
-  const Bitmap& Frame() const { return frame_; }
+  // controls above; pixels outside the region are 0. Empty before the window is shown.
+  Bitmap Frame() const;
   Point ScreenPosition() const;
 
   // Places a control at design time, as the window definition does: Initialize, then
@@ -106,9 +107,8 @@ class Form : public Surface {
   // Message loop side.
   bool PaintPending() const;
   void PaintPass();
-  void Compose(const PixelRect& area);
-  void Flush();                       // presents what changed since the last flush
-  void PresentNow(const PixelRect& area);
+  void Compose(const WindowPixels& frame, const PixelRect& area);
+  void Flush();                       // composes and presents what changed since the last flush
   Control* HitTest(Point window_px) const;
   UserControl* WindowedAt(Point window_px) const;
   void DispatchPointer(const BackendEvent& ev);
@@ -126,9 +126,8 @@ class Form : public Surface {
   std::vector<std::unique_ptr<Control>> controls_;
   ControlCollection controls_view_{*this};
   std::optional<Region> region_;
-  Bitmap frame_;
-  PixelRect dirty_;     // form area waiting for a paint
-  PixelRect damaged_;   // frame area changed since the last present
+  DamageList dirty_;    // form areas waiting for a paint
+  DamageList damaged_;  // window areas changed since the last present
   UserControl* focus_ = nullptr;
   Control* capture_ = nullptr;
   int buttons_held_ = 0;

@@ -57,7 +57,7 @@ void UserControl::SurfaceDamaged(const PixelRect& area) {
   // What a hidden control draws is not on the screen: there is nothing to present.
   if (kind_ != Kind::Windowed || !Visible()) return;
   const PixelRect b = PixelBounds();
-  Parent().damaged_ = Parent().damaged_.Union(area.Offset(b.x, b.y).Intersect(b));
+  Parent().damaged_.Add(area.Offset(b.x, b.y).Intersect(b));
 }
 
 void UserControl::BackColorChanged() { Invalidate(Pixels().Bounds()); }

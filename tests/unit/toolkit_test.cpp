@@ -148,6 +148,20 @@ TEST_F(ToolkitTest, ImmediateRepaintReachesTheScreenWithoutDispatching) {
   EXPECT_EQ(form.paints, 1);
 }
 
+// Two changes far apart reach the display as two areas of one present, not as the box around
+// both (which here would take in the swatch between them).
+TEST_F(ToolkitTest, SeparateChangesArePresentedEachOnItsOwn) {
+  const auto& shown = h.display.Window(form.Window());
+  const int presents = shown.presents, areas = shown.presented_areas;
+  form.Invalidate({0, 0, 10, 10});
+  form.Invalidate({180, 80, 10, 10});
+  h.app.DoEvents();
+  EXPECT_EQ(shown.presents - presents, 1);
+  EXPECT_EQ(shown.presented_areas - areas, 2);
+  EXPECT_EQ(h.Shown(form, 5, 5), kGrey);
+  EXPECT_EQ(h.Shown(form, 100, 55), kRed);
+}
+
 TEST_F(ToolkitTest, SettingBackColorErasesAndRepaints) {
   form.SetBackColor(RGB(0, 0, 255));
   h.app.DoEvents();

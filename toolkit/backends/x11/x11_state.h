@@ -25,6 +25,7 @@ struct X11Image {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   bool shared = false;
+  Bitmap staging;  // composed here when the image's layout is not ours, converted on present
 };
 
 struct X11Window {
