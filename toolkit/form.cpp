@@ -50,9 +50,9 @@ void Form::SetIcon(toolkit::Picture p) {
   icon_ = std::move(p);
   if (!window_ || !icon_) return;
   // The full size with its mask made explicit, and the small one for title bars and lists.
-  const PictureData full = ScalePicture(*icon_, icon_->image.width, icon_->image.height);
+  const PictureData full = ScalePicture(*icon_, icon_->Width(), icon_->Height());
   const PictureData small = ScalePicture(*icon_, 16, 16);
-  Application::Current().Backend().SetIcon(window_, full.image, full.mask, small.image, small.mask);
+  Application::Current().Backend().SetIcon(window_, full.Image(), full.Mask(), small.Image(), small.Mask());
 }
 
 void Form::SetClientSize(double width_twips, double height_twips) {
