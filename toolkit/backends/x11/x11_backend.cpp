@@ -196,11 +196,17 @@ bool X11Backend::NextEvent(BackendEvent& out) {
     }
     if (s.closed) return false;
     if (XQLength(s.display) == 0) {
+      // What we asked for goes out first. Then one look at the socket: an idle loop asks for
+      // events several times a wake-up, and a read of an empty socket, as XPending makes,
+      // costs two system calls more each time.
+      FlushRequests(s);
+      pollfd p{ConnectionNumber(s.display), POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return false;
       if (ConnectionLost()) {
         s.MarkClosed();
         continue;
       }
-      if (XPending(s.display) == 0) return false;  // flushes, then reads what has arrived
+      if (XEventsQueued(s.display, QueuedAfterReading) == 0) return false;
     }
     XEvent ev;
     XNextEvent(s.display, &ev);
@@ -211,12 +217,8 @@ bool X11Backend::NextEvent(BackendEvent& out) {
 void X11Backend::WaitFor(std::int64_t ms) {
   X11State& s = *s_;
   if (s.closed || !s.synthetic.empty() || XQLength(s.display) > 0) return;
-  if (ConnectionLost()) {
-    s.MarkClosed();
-    return;
-  }
-  // Also sends what we asked for, so the server has it before we sleep.
-  if (XPending(s.display) > 0) return;
+  // The server has what we asked for before we sleep; what it sent meanwhile wakes the poll.
+  FlushRequests(s);
   pollfd p{ConnectionNumber(s.display), POLLIN, 0};
   const int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
   if (poll(&p, 1, timeout) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();

@@ -170,7 +170,7 @@ void X11Backend::Present(WindowId id, std::span<const PixelRect> areas) {
     any = true;
   }
   // One write to the server for all the areas.
-  if (any) XFlush(s.display);
+  if (any) FlushRequests(s);
 }
 
 }  // namespace toolkit

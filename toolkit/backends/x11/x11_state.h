@@ -69,6 +69,7 @@ struct X11State {
   std::deque<BackendEvent> synthetic;  // events we make up, delivered before the server's
   X11Move move;
   bool closed = false;  // the connection is gone: no further Xlib call may be made
+  unsigned long flushed_before = 0;  // requests numbered below this have been handed over
 
   X11Window* Find(WindowId w) {
     const auto it = windows.find(Window(w));
@@ -77,6 +78,15 @@ struct X11State {
   // The connection is gone: every window reports Closed once, and the backend goes quiet.
   void MarkClosed();
 };
+
+// Sends the requests made since the last flush; nothing (no system call) when there are none,
+// where XFlush itself would still read the socket.
+inline void FlushRequests(X11State& s) {
+  const unsigned long next = XNextRequest(s.display);
+  if (next == s.flushed_before) return;
+  XFlush(s.display);
+  s.flushed_before = next;
+}
 
 // x11_errors.cpp: protocol errors are ignored (a window that vanished is not fatal); a lost
 // connection ends the process with status 0. The trap records the first error between
