@@ -56,6 +56,8 @@ class UserControl : public Control, public Surface {
   // Runs UserControl_Paint now, without clearing, and puts the result on the display before
   // returning; no event is dispatched.
   void RepaintNow();
+  // A toolkit paint of the control is due (its surface holds an area still to be repainted).
+  bool RepaintPending() const { return NeedsPaint(); }
   // Records that a persisted property changed (the design environment's dirty flag).
   void PropertyChanged(std::string_view name) { (void)name; ++property_changes_; }
   // Raises a parameterless event: the typed one for a container that connected to it, and the
