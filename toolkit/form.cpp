@@ -1,26 +1,13 @@
+// A form's controls and lifecycle: creating the window, showing it, placing controls.
 #include "toolkit/form.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "toolkit/application.h"
-#include "toolkit/label.h"
 #include "toolkit/picture_scale.h"
 #include "toolkit/units.h"
 
 namespace toolkit {
-namespace {
-
-// Restores the clip however a paint handler leaves (End throws).
-template <class F>
-struct OnExit {
-  F f;
-  ~OnExit() { f(); }
-};
-template <class F>
-OnExit(F) -> OnExit<F>;
-
-}  // namespace
 
 std::size_t ControlCollection::Count() const { return form_.controls_.size(); }
 Control& ControlCollection::Item(std::size_t i) const { return *form_.controls_.at(i); }
@@ -87,28 +74,6 @@ void Form::Show() {
   InvalidateAll();
 }
 
-void Form::Refresh() {
-  InvalidateAll();
-  PaintPass();
-  Flush();
-}
-
-void Form::Invalidate(const PixelRect& area) { dirty_.Add(area.Intersect(Pixels().Bounds())); }
-
-void Form::InvalidateAll() {
-  dirty_.Clear();
-  dirty_.Add(Pixels().Bounds());
-  for (auto& c : controls_)
-    if (auto* uc = c->AsUserControl()) uc->Invalidate(uc->Pixels().Bounds());
-}
-
-void Form::SetRegion(Region r, bool redraw) {
-  region_ = std::move(r);
-  if (window_) Application::Current().Backend().SetShape(window_, *region_);
-  damaged_.Add(Pixels().Bounds());
-  if (redraw) InvalidateAll();
-}
-
 Point Form::ScreenPosition() const {
   return window_ ? Application::Current().Backend().WindowPosition(window_) : Point{};
 }
@@ -137,194 +102,6 @@ void Form::FinishUserControl(UserControl& uc, const PropertyBag* bag, ObjectEven
     uc.UserControl_ReadProperties(*bag);
   else
     uc.UserControl_InitProperties();
-}
-
-void Form::SurfaceDamaged(const PixelRect& area) { damaged_.Add(area); }
-
-void Form::BackColorChanged() { InvalidateAll(); }
-
-bool Form::PaintPending() const {
-  // The same conditions as PaintPass's: whatever counts here, the pass paints and clears, or
-  // every DoEvents would spin to its round limit.
-  if (!shown_) return false;
-  if (!dirty_.Empty()) return true;
-  for (auto& c : controls_)
-    if (auto* uc = c->AsUserControl(); uc && uc->NeedsPaint()) return true;
-  return false;
-}
-
-void Form::PaintPass() {
-  if (!shown_) return;
-  // Each separate area is painted on its own (a caption here, another there): painting the
-  // box around them would redraw, and present, everything in between.
-  const DamageList areas = dirty_;
-  dirty_.Clear();
-  for (const PixelRect& area : areas.Rects()) {
-    SetClip(area);
-    OnExit restore{[this] { ResetClip(); }};
-    Pixels().Fill(area, ToPixel(BackColor()));
-    damaged_.Add(area);
-    Form_Paint();
-    // Windowless controls lie above the form's drawings. A paint handler may add controls.
-    for (std::size_t i = 0; i < controls_.size(); ++i) {
-      Control& c = *controls_[i];
-      if (c.IsWindowed() || !c.IsVisual() || !c.Visible()) continue;
-      const PixelRect box = c.PixelBounds().Intersect(area);
-      if (!box.Empty()) c.DrawWindowless(Pixels(), box);
-    }
-  }
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
-    auto* uc = controls_[i]->AsUserControl();
-    if (!uc || !uc->NeedsPaint()) continue;
-    const PixelRect area = uc->dirty_;
-    uc->dirty_ = {};
-    uc->SetClip(area);
-    OnExit restore{[uc] { uc->ResetClip(); }};
-    uc->Pixels().Fill(area, ToPixel(uc->BackColor()));
-    uc->SurfaceDamaged(area);
-    uc->UserControl_Paint();
-  }
-}
-
-void Form::Compose(const WindowPixels& frame, const PixelRect& want) {
-  const PixelRect area = want.Intersect(frame.Bounds()).Intersect(Pixels().Bounds());
-  if (area.Empty()) return;
-  const Bitmap& own = Pixels();
-  for (int y = area.y; y < area.Bottom(); ++y)
-    std::copy_n(own.Row(y) + area.x, area.w, frame.Row(y) + area.x);
-  for (auto& c : controls_) {
-    if (!c->IsWindowed() || !c->Visible()) continue;
-    const auto& uc = static_cast<const UserControl&>(*c);
-    const PixelRect b = uc.PixelBounds();
-    const PixelRect r = b.Intersect(area);
-    for (int y = r.y; y < r.Bottom(); ++y) {
-      const int sy = y - b.y;
-      if (sy >= uc.Pixels().height) break;
-      const int n = std::min(r.w, uc.Pixels().width - (r.x - b.x));
-      if (n > 0) std::copy_n(uc.Pixels().Row(sy) + (r.x - b.x), n, frame.Row(y) + r.x);
-    }
-  }
-  if (region_) {
-    for (int y = area.y; y < area.Bottom(); ++y) {
-      int begin, end;
-      region_->RowSpan(y, begin, end);
-      Pixel* row = frame.Row(y);
-      if (begin >= end) begin = end = area.Right();
-      // Only the ends of a row lie outside a round rectangle.
-      std::fill(row + area.x, row + std::clamp(begin, area.x, area.Right()), Pixel{0});
-      std::fill(row + std::clamp(end, area.x, area.Right()), row + area.Right(), Pixel{0});
-    }
-  }
-}
-
-void Form::Flush() {
-  if (damaged_.Empty() || !shown_ || !window_) return;
-  DisplayBackend& backend = Application::Current().Backend();
-  const WindowPixels frame = backend.Pixels(window_);
-  if (frame.data == nullptr) return;
-  // Composed straight into the display's pixels, and shown at once: each area on its own.
-  for (const PixelRect& area : damaged_.Rects()) Compose(frame, area);
-  backend.Present(window_, damaged_.Rects());
-  damaged_.Clear();
-}
-
-Bitmap Form::Frame() const {
-  if (!window_) return {};
-  const WindowPixels frame = Application::Current().Backend().Pixels(window_);
-  Bitmap copy(frame.width, frame.height);
-  for (int y = 0; y < frame.height; ++y) std::copy_n(frame.Row(y), frame.width, copy.Row(y));
-  return copy;
-}
-
-UserControl* Form::WindowedAt(Point p) const {
-  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-    Control& c = **it;
-    if (c.IsWindowed() && c.Visible() && c.PixelBounds().Contains(p)) return static_cast<UserControl*>(&c);
-  }
-  return nullptr;
-}
-
-Control* Form::HitTest(Point p) const {
-  if (UserControl* uc = WindowedAt(p)) return uc;
-  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-    Control& c = **it;
-    if (!c.IsWindowed() && c.IsVisual() && c.Visible() && c.PixelBounds().Contains(p)) return &c;
-  }
-  return nullptr;
-}
-
-void Form::DispatchPointer(const BackendEvent& ev) {
-  using Kind = BackendEvent::Kind;
-  const Point p{ev.x, ev.y};
-  const auto deliver = [&](Control* target, auto on_form, auto on_control, int button) {
-    const double x = PixelsToTwipsX(p.x), y = PixelsToTwipsY(p.y);
-    if (!target)
-      (this->*on_form)(button, int(ev.modifiers), x, y);
-    else
-      (target->*on_control)(button, int(ev.modifiers), x - target->Left(), y - target->Top());
-  };
-  switch (ev.kind) {
-    case Kind::PointerMove: {
-      Control* target = buttons_held_ ? capture_ : HitTest(p);
-      deliver(target, &Form::Form_MouseMove, &Control::HandleMouseMove, buttons_held_);
-      break;
-    }
-    case Kind::ButtonDown: {
-      if (buttons_held_ == 0) capture_ = HitTest(p);
-      buttons_held_ |= ev.button;
-      if (auto* uc = capture_ ? capture_->AsUserControl() : nullptr; uc && uc->CanGetFocus()) MoveFocus(uc);
-      deliver(capture_, &Form::Form_MouseDown, &Control::HandleMouseDown, ev.button);
-      break;
-    }
-    case Kind::ButtonUp: {
-      if (!(buttons_held_ & ev.button)) break;  // a release whose press we gave up (a window move)
-      buttons_held_ &= ~ev.button;
-      Control* target = capture_;
-      if (buttons_held_ == 0) capture_ = nullptr;
-      deliver(target, &Form::Form_MouseUp, &Control::HandleMouseUp, ev.button);
-      if (target && ev.button == kLeftButton && HitTest(p) == target) target->HandleClick();
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-void Form::DispatchKey(const BackendEvent& ev) {
-  if (ev.key == kKeyTab) {
-    FocusNext();
-    return;
-  }
-  if (!(ev.modifiers & kAlt) || ev.key == 0 || ev.key > 0x7F) return;
-  const char pressed = char(std::tolower(int(ev.key)));
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
-    auto* uc = controls_[i]->AsUserControl();
-    if (!uc || !uc->Visible()) continue;
-    for (char k : uc->AccessKeys()) {
-      if (char(std::tolower(static_cast<unsigned char>(k))) != pressed) continue;
-      if (uc->CanGetFocus()) MoveFocus(uc);
-      uc->UserControl_AccessKeyPress(int(std::toupper(static_cast<unsigned char>(pressed))));
-      return;
-    }
-  }
-}
-
-void Form::MoveFocus(UserControl* to) {
-  if (focus_ == to) return;
-  UserControl* from = focus_;
-  focus_ = to;
-  if (from) from->UserControl_LostFocus();
-  if (to) to->UserControl_GotFocus();
-}
-
-void Form::FocusNext() {
-  std::vector<UserControl*> order;
-  for (auto& c : controls_)
-    if (auto* uc = c->AsUserControl(); uc && uc->CanGetFocus() && uc->Visible()) order.push_back(uc);
-  if (order.empty()) return;
-  std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->TabIndex() < b->TabIndex(); });
-  auto it = std::find(order.begin(), order.end(), focus_);
-  MoveFocus(it == order.end() || ++it == order.end() ? order.front() : *it);
 }
 
 }  // namespace toolkit

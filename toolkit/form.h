@@ -92,30 +92,41 @@ class Form : public Surface {
   virtual void Form_MouseUp(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
 
  private:
+  // The message loop's entry points.
   friend class Application;
-  friend class ControlCollection;
-  friend class Control;
-  friend class UserControl;
-  friend class Label;
-  friend class Image;
+  // One event of this form's window: an exposed area, a key, the pointer. Presents what it
+  // changed before returning.
+  void HandleEvent(const BackendEvent& ev);
+  // What the point (window pixels) is over: a windowed control's handle, the form's, or 0
+  // outside the window's region.
+  HWND HandleAt(Point window_px) const;
+  // Hands the pointer to a window move, with whichever button is held.
+  void BeginMove();
+  void ReleaseCapture() { capture_ = nullptr; }
+  bool PaintPending() const;
+  void PaintPass();
+  void Flush();  // composes and presents what changed since the last flush
 
+  // The controls' entry points.
+  friend class ControlCollection;
+  friend class UserControl;
   void Adopt(std::unique_ptr<Control> c, std::string name, int index, bool visible);
   void FinishUserControl(UserControl& uc, const PropertyBag* bag, ObjectEventHook hook);
+  // A windowed control changed pixels of the window (form pixels).
+  void ChildDamaged(const PixelRect& area) { damaged_.Add(area); }
+  void MoveFocus(UserControl* to);
+
   void SurfaceDamaged(const PixelRect& area) override;
   void BackColorChanged() override;
 
-  // Message loop side.
-  bool PaintPending() const;
-  void PaintPass();
+  // form_paint.cpp
   void Compose(const WindowPixels& frame, const PixelRect& area);
-  void Flush();                       // composes and presents what changed since the last flush
+  // form_input.cpp
   Control* HitTest(Point window_px) const;
   UserControl* WindowedAt(Point window_px) const;
   void DispatchPointer(const BackendEvent& ev);
   void DispatchKey(const BackendEvent& ev);
-  void MoveFocus(UserControl* to);
   void FocusNext();
-  void ControlInvalidated(UserControl& uc);
 
   std::string caption_;
   toolkit::Picture icon_;

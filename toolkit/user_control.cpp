@@ -57,7 +57,7 @@ void UserControl::SurfaceDamaged(const PixelRect& area) {
   // What a hidden control draws is not on the screen: there is nothing to present.
   if (kind_ != Kind::Windowed || !Visible()) return;
   const PixelRect b = PixelBounds();
-  Parent().damaged_.Add(area.Offset(b.x, b.y).Intersect(b));
+  Parent().ChildDamaged(area.Offset(b.x, b.y).Intersect(b));
 }
 
 void UserControl::BackColorChanged() { Invalidate(Pixels().Bounds()); }

@@ -66,7 +66,6 @@ class UserControl : public Control, public Surface {
 
  private:
   friend class Form;
-  friend class Application;
   friend class ControlCollection;
   bool IsWindowed() const override { return kind_ == Kind::Windowed; }
   bool IsVisual() const override { return kind_ == Kind::Windowed; }
