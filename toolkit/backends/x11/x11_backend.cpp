@@ -186,6 +186,14 @@ bool X11Backend::ConnectionLost() {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// Whether reading the connection may find events: the socket has data, or a round trip since
+// our last read may have taken events off the socket into Xlib's buffers.
+static bool EventsMayWait(X11State& s) {
+  if (LastKnownRequestProcessed(s.display) != s.read_mark) return true;
+  pollfd p{ConnectionNumber(s.display), POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
 bool X11Backend::NextEvent(BackendEvent& out) {
   X11State& s = *s_;
   for (;;) {
@@ -200,13 +208,14 @@ bool X11Backend::NextEvent(BackendEvent& out) {
       // events several times a wake-up, and a read of an empty socket, as XPending makes,
       // costs two system calls more each time.
       FlushRequests(s);
-      pollfd p{ConnectionNumber(s.display), POLLIN, 0};
-      if (poll(&p, 1, 0) <= 0) return false;
+      if (!EventsMayWait(s)) return false;
       if (ConnectionLost()) {
         s.MarkClosed();
         continue;
       }
-      if (XEventsQueued(s.display, QueuedAfterReading) == 0) return false;
+      const int queued = XEventsQueued(s.display, QueuedAfterReading);
+      s.read_mark = LastKnownRequestProcessed(s.display);
+      if (queued == 0) return false;
     }
     XEvent ev;
     XNextEvent(s.display, &ev);
@@ -219,6 +228,7 @@ void X11Backend::WaitFor(std::int64_t ms) {
   if (s.closed || !s.synthetic.empty() || XQLength(s.display) > 0) return;
   // The server has what we asked for before we sleep; what it sent meanwhile wakes the poll.
   FlushRequests(s);
+  if (LastKnownRequestProcessed(s.display) != s.read_mark) return;  // look again first
   pollfd p{ConnectionNumber(s.display), POLLIN, 0};
   const int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
   if (poll(&p, 1, timeout) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();

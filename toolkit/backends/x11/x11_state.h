@@ -70,6 +70,10 @@ struct X11State {
   X11Move move;
   bool closed = false;  // the connection is gone: no further Xlib call may be made
   unsigned long flushed_before = 0;  // requests numbered below this have been handed over
+  // The last reply or event Xlib had taken in when we last read the connection through it.
+  // A round trip since (a pointer query, a sync) may have left events in Xlib's buffers, out
+  // of the socket, where a poll no longer sees them.
+  unsigned long read_mark = 0;
 
   X11Window* Find(WindowId w) {
     const auto it = windows.find(Window(w));
