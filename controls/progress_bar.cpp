@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/units.h"
+
 namespace {
 constexpr toolkit::Colour kFill = 0x33CC99;   // RGB(153, 204, 51)
 constexpr toolkit::Colour kRest = 0xEAEAEA;   // RGB(234, 234, 234)
@@ -27,7 +29,16 @@ void ProgressBar::SetMin(std::int32_t v) { m_Min = v; }
 
 void ProgressBar::SetValue(std::int32_t v) {
   if (v >= m_Min && v <= m_Max) m_Value = v;
+  // Once a second each meter is written, and most writes move the fill by less than a pixel:
+  // sending the same pixels to the display again would be the tick's largest cost.
+  if (m_Shown && *m_Shown == CurrentLayout() && !RepaintPending()) return;
   RepaintNow();
+}
+
+ProgressBar::Layout ProgressBar::CurrentLayout() const {
+  const std::int64_t w = std::llround(ScaleWidth());
+  const double f = double(std::clamp<std::int64_t>(FillPosition(), -w, 2 * w));
+  return {toolkit::TwipsToPixelX(f), w, std::llround(ScaleHeight())};
 }
 
 std::int64_t ProgressBar::FillPosition() const {
@@ -40,6 +51,11 @@ std::int64_t ProgressBar::FillPosition() const {
 }
 
 void ProgressBar::DrawBar() {
+  // A paint of part of the meter leaves the rest as an earlier drawing made it.
+  if (Clip() == Pixels().Bounds())
+    m_Shown = CurrentLayout();
+  else
+    m_Shown.reset();
   const std::int64_t w = std::llround(ScaleWidth());
   const std::int64_t h = std::llround(ScaleHeight());
   // Beyond the control's edges nothing shows; keep the line ends near it.

@@ -3,6 +3,7 @@
 // routine; it raises no events and takes no input. Values outside the range are refused
 // silently, so callers read Value back to show what the bar shows.
 #include <cstdint>
+#include <optional>
 
 #include "toolkit/user_control.h"
 
@@ -15,7 +16,9 @@ class ProgressBar : public toolkit::UserControl {
   std::int32_t Min() const { return m_Min; }
   void SetMin(std::int32_t v);    // any value; never repaints
   std::int32_t Value() const { return m_Value; }
-  void SetValue(std::int32_t v);  // kept only if Min <= v <= Max; repaints at once either way
+  // Kept only if Min <= v <= Max; repaints at once either way, unless the meter on the screen
+  // would not change (the same fill column in the same frame).
+  void SetValue(std::int32_t v);
 
  protected:
   void UserControl_Initialize() override;
@@ -25,8 +28,16 @@ class ProgressBar : public toolkit::UserControl {
   void DrawBar();
   // Where the fill ends, in twips, for the current state.
   std::int64_t FillPosition() const;
+  // What DrawBar draws is decided by these alone.
+  struct Layout {
+    int fill_column;
+    std::int64_t width, height;  // twips
+    bool operator==(const Layout&) const = default;
+  };
+  Layout CurrentLayout() const;
 
   std::int32_t m_Max = 100;
   std::int32_t m_Min = 0;
   std::int32_t m_Value = 10;
+  std::optional<Layout> m_Shown;  // what the whole surface shows, when one DrawBar drew all of it
 };

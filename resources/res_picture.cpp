@@ -9,7 +9,8 @@ namespace resources {
 toolkit::Picture LoadResPicture(int id) {
   const std::span<const std::uint8_t> bytes = Find(id);
   if (bytes.empty()) throw toolkit::Error("no bitmap resource " + std::to_string(id));
-  return toolkit::LoadPictureFromMemory(bytes);
+  // The resources are part of the program: their bytes last as long as it does.
+  return toolkit::LoadPictureDeferred(bytes);
 }
 
 }  // namespace resources

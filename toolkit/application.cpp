@@ -29,13 +29,13 @@ void Application::RemoveTimer(Timer* t) { std::erase(timers_, t); }
 
 Form* Application::FormOfWindow(WindowId w) const {
   for (Form* f : forms_)
-    if (f->window_ == w && w != 0) return f;
+    if (f->Window() == w && w != 0) return f;
   return nullptr;
 }
 
 Form* Application::FormOfHandle(HWND h) const {
   for (Form* f : forms_)
-    if (f->hwnd_ == h) return f;
+    if (f->hWnd() == h) return f;
   return nullptr;
 }
 
@@ -60,23 +60,7 @@ bool Application::DispatchInput() {
     any = true;
     using Kind = BackendEvent::Kind;
     if (ev.kind == Kind::Closed) End();
-    Form* f = FormOfWindow(ev.window);
-    if (!f) continue;
-    switch (ev.kind) {
-      case Kind::Expose:
-        f->Invalidate(ev.area);
-        for (auto& c : f->controls_)
-          if (auto* uc = c->AsUserControl())
-            uc->Invalidate(ev.area.Offset(-uc->PixelBounds().x, -uc->PixelBounds().y));
-        break;
-      case Kind::KeyDown:
-        f->DispatchKey(ev);
-        break;
-      default:
-        f->DispatchPointer(ev);
-        break;
-    }
-    f->Flush();
+    if (Form* f = FormOfWindow(ev.window)) f->HandleEvent(ev);
   }
   return any;
 }
@@ -157,29 +141,15 @@ HWND Application::WindowFromPoint(Point screen) {
   Form* f = FormOfWindow(backend_.WindowAt(screen));
   if (!f) return 0;
   const Point at = f->ScreenPosition();
-  const Point p{screen.x - at.x, screen.y - at.y};
-  if (f->region_ && !f->region_->Contains(p.x, p.y)) return 0;
-  if (UserControl* uc = f->WindowedAt(p)) return uc->hWnd();
-  return f->hwnd_;
+  return f->HandleAt({screen.x - at.x, screen.y - at.y});
 }
 
 void Application::ReleaseCapture() {
-  for (Form* f : forms_) f->capture_ = nullptr;
+  for (Form* f : forms_) f->ReleaseCapture();
 }
 
 void Application::BeginWindowMove(HWND form_hwnd) {
-  Form* f = FormOfHandle(form_hwnd);
-  if (!f || !f->window_) return;
-  int button = kLeftButton;
-  for (int b : {kLeftButton, kRightButton, kMiddleButton})
-    if (f->buttons_held_ & b) {
-      button = b;
-      break;
-    }
-  // The move owns the pointer from here; the release it ends with is not ours to dispatch.
-  f->buttons_held_ = 0;
-  f->capture_ = nullptr;
-  backend_.BeginMove(f->window_, button);
+  if (Form* f = FormOfHandle(form_hwnd)) f->BeginMove();
 }
 
 }  // namespace toolkit

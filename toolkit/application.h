@@ -51,7 +51,6 @@ class Application {
  private:
   friend class Form;
   friend class Timer;
-  friend class UserControl;
   HWND NewHandle() { return ++last_handle_; }
   void AddForm(Form* f);
   void RemoveForm(Form* f);

@@ -2,7 +2,9 @@
 // The display backend: everything the toolkit needs from a window system, on one screen.
 // The toolkit composes each top-level window into a Bitmap and hands it over; the backend
 // shows it, reports input, and keeps the time. Backends: headless (tests, snapshots) and X11.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "toolkit/bitmap.h"
@@ -35,6 +37,18 @@ struct BackendEvent {
   PixelRect area;
 };
 
+// A window's pixels on our side of the display, 0x00RRGGBB in rows of `stride` pixels: the
+// toolkit composes the window straight into them, and Present shows parts of them.
+struct WindowPixels {
+  Pixel* data = nullptr;
+  int width = 0;
+  int height = 0;
+  std::size_t stride = 0;
+  PixelRect Bounds() const { return {0, 0, width, height}; }
+  Pixel* Row(int y) const { return data + std::size_t(y) * stride; }
+  Pixel At(int x, int y) const { return Row(y)[x]; }
+};
+
 class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
@@ -51,8 +65,11 @@ class DisplayBackend {
   virtual void Show(WindowId w, Point screen_pos) = 0;
   // Pixels outside the region are not part of the window (they show what lies behind).
   virtual void SetShape(WindowId w, const Region& region) = 0;
-  // Puts `area` of `frame` (the whole window's pixels) on the display before returning.
-  virtual void Present(WindowId w, const Bitmap& frame, const PixelRect& area) = 0;
+  // Where to compose the window: its whole size, valid until the window is destroyed. Empty
+  // (no data) when the display can hold no pixels for it.
+  virtual WindowPixels Pixels(WindowId w) = 0;
+  // Puts `areas` of the window's pixels on the display before returning.
+  virtual void Present(WindowId w, std::span<const PixelRect> areas) = 0;
 
   virtual Point WindowPosition(WindowId w) = 0;
   virtual Point PointerPosition() = 0;        // screen pixels

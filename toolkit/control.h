@@ -56,7 +56,6 @@ class Control {
 
  private:
   friend class Form;
-  friend class Application;
   Form* parent_ = nullptr;
   std::string name_;
   int index_ = -1;

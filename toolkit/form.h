@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/damage_list.h"
 #include "toolkit/event.h"
 #include "toolkit/handles.h"
 #include "toolkit/picture.h"
@@ -70,8 +71,8 @@ class Form : public Surface {
   const Region* WindowRegion() const { return region_ ? &*region_ : nullptr; }
 
   // The window's pixels as the screen shows them: form surface, windowless controls, windowed
-  // controls above; pixels outside the region are 0.
-  const Bitmap& Frame() const { return frame_; }
+  // controls above; pixels outside the region are 0. Empty before the window is shown.
+  Bitmap Frame() const;
   Point ScreenPosition() const;
 
   // Places a control at design time, as the window definition does: Initialize, then
@@ -91,31 +92,41 @@ class Form : public Surface {
   virtual void Form_MouseUp(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
 
  private:
+  // The message loop's entry points.
   friend class Application;
-  friend class ControlCollection;
-  friend class Control;
-  friend class UserControl;
-  friend class Label;
-  friend class Image;
+  // One event of this form's window: an exposed area, a key, the pointer. Presents what it
+  // changed before returning.
+  void HandleEvent(const BackendEvent& ev);
+  // What the point (window pixels) is over: a windowed control's handle, the form's, or 0
+  // outside the window's region.
+  HWND HandleAt(Point window_px) const;
+  // Hands the pointer to a window move, with whichever button is held.
+  void BeginMove();
+  void ReleaseCapture() { capture_ = nullptr; }
+  bool PaintPending() const;
+  void PaintPass();
+  void Flush();  // composes and presents what changed since the last flush
 
+  // The controls' entry points.
+  friend class ControlCollection;
+  friend class UserControl;
   void Adopt(std::unique_ptr<Control> c, std::string name, int index, bool visible);
   void FinishUserControl(UserControl& uc, const PropertyBag* bag, ObjectEventHook hook);
+  // A windowed control changed pixels of the window (form pixels).
+  void ChildDamaged(const PixelRect& area) { damaged_.Add(area); }
+  void MoveFocus(UserControl* to);
+
   void SurfaceDamaged(const PixelRect& area) override;
   void BackColorChanged() override;
 
-  // Message loop side.
-  bool PaintPending() const;
-  void PaintPass();
-  void Compose(const PixelRect& area);
-  void Flush();                       // presents what changed since the last flush
-  void PresentNow(const PixelRect& area);
+  // form_paint.cpp
+  void Compose(const WindowPixels& frame, const PixelRect& area);
+  // form_input.cpp
   Control* HitTest(Point window_px) const;
   UserControl* WindowedAt(Point window_px) const;
   void DispatchPointer(const BackendEvent& ev);
   void DispatchKey(const BackendEvent& ev);
-  void MoveFocus(UserControl* to);
   void FocusNext();
-  void ControlInvalidated(UserControl& uc);
 
   std::string caption_;
   toolkit::Picture icon_;
@@ -126,9 +137,8 @@ class Form : public Surface {
   std::vector<std::unique_ptr<Control>> controls_;
   ControlCollection controls_view_{*this};
   std::optional<Region> region_;
-  Bitmap frame_;
-  PixelRect dirty_;     // form area waiting for a paint
-  PixelRect damaged_;   // frame area changed since the last present
+  DamageList dirty_;    // form areas waiting for a paint
+  DamageList damaged_;  // window areas changed since the last present
   UserControl* focus_ = nullptr;
   Control* capture_ = nullptr;
   int buttons_held_ = 0;

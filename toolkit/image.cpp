@@ -18,7 +18,7 @@ void Image::SetStretch(bool s) {
 void Image::HandleMouseMove(int button, int shift, double x, double y) { MouseMove(button, shift, x, y); }
 
 void Image::DrawWindowless(Bitmap& target, const PixelRect& clip) {
-  if (!picture_ || picture_->image.width == 0 || picture_->image.height == 0) return;
+  if (!picture_ || picture_->Width() == 0 || picture_->Height() == 0) return;
   const PixelRect box = PixelBounds();
   const PixelRect area = box.Intersect(clip).Intersect(target.Bounds());
   if (area.Empty()) return;
@@ -28,9 +28,9 @@ void Image::DrawWindowless(Bitmap& target, const PixelRect& clip) {
   for (int y = area.y; y < area.Bottom(); ++y)
     for (int x = area.x; x < area.Right(); ++x) {
       const int dx = x - box.x, dy = y - box.y;
-      if (dx >= p.image.width || dy >= p.image.height) continue;
-      if (p.HasMask() && p.mask[std::size_t(dy) * std::size_t(p.image.width) + std::size_t(dx)] == 0) continue;
-      target.At(x, y) = p.image.At(dx, dy);
+      if (dx >= p.Width() || dy >= p.Height()) continue;
+      if (p.HasMask() && p.Mask()[std::size_t(dy) * std::size_t(p.Width()) + std::size_t(dx)] == 0) continue;
+      target.At(x, y) = p.Image().At(dx, dy);
     }
 }
 

@@ -39,11 +39,18 @@ std::uint32_t Read32(std::span<const std::uint8_t> b, std::size_t at) {
 
 [[noreturn]] void Malformed(const std::string& why) { throw Error("malformed bitmap: " + why); }
 
+struct BmpLayout {
+  std::int64_t width = 0, height = 0;
+  std::uint32_t bits = 0, offset = 0;
+  std::uint64_t stride = 0, palette = 0;
+};
+
 // Accepts the Windows BMP layouts stb decodes faithfully: the 40-byte header (with colour
 // masks after it for BI_BITFIELDS) and the version 4 and 5 headers; 1, 4 or 8 bits with a
 // colour table, or 16, 24 or 32 bits; uncompressed or BI_BITFIELDS. Everything the pixel
-// data needs must lie inside `b`, and every palette index must name a colour of the table.
-void CheckBmp(std::span<const std::uint8_t> b) {
+// data needs must lie inside `b`.
+
+BmpLayout CheckBmpHeaders(std::span<const std::uint8_t> b) {
   if (b.size() < kFileHeaderSize + kInfoHeader) Malformed("too short");
   if (b[0] != 'B' || b[1] != 'M') Malformed("not a BMP");
   if (b.size() > std::size_t(INT_MAX)) Malformed("too large");
@@ -78,7 +85,15 @@ void CheckBmp(std::span<const std::uint8_t> b) {
 
   const std::uint64_t stride = ((std::uint64_t(width) * bits + 31) / 32) * 4;
   if (std::uint64_t(offset) + stride * std::uint64_t(height) > b.size()) Malformed("truncated pixel data");
+  return {width, height, bits, offset, stride, palette};
+}
 
+// Every palette index must name a colour of the table (a walk over every pixel, so it is left
+// to the decoding).
+void CheckPaletteIndices(std::span<const std::uint8_t> b, const BmpLayout& l) {
+  const std::int64_t width = l.width, height = l.height;
+  const std::uint32_t bits = l.bits;
+  const std::uint64_t offset = l.offset, stride = l.stride, palette = l.palette;
   if (bits <= 8) {
     const std::uint32_t per_byte = 8 / bits;
     const std::uint32_t field = (1u << bits) - 1;
@@ -93,38 +108,83 @@ void CheckBmp(std::span<const std::uint8_t> b) {
   }
 }
 
+void CheckBmp(std::span<const std::uint8_t> b) { CheckPaletteIndices(b, CheckBmpHeaders(b)); }
+
 struct StbFree {
   void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
 
-}  // namespace
-
-Picture LoadPictureFromMemory(std::span<const std::uint8_t> bytes) {
-  CheckBmp(bytes);
+// Decodes checked BMP bytes into pixels and, for a picture with transparency, a mask.
+void DecodeChecked(std::span<const std::uint8_t> bytes, Bitmap& image, std::vector<std::uint8_t>& mask) {
   int width = 0, height = 0, channels = 0;
   const std::unique_ptr<stbi_uc, StbFree> rgba(
       stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4));
   if (!rgba) Malformed(stbi_failure_reason());
 
-  auto picture = std::make_shared<PictureData>();
-  picture->image = Bitmap(width, height);
+  image = Bitmap(width, height);
   const std::size_t count = std::size_t(width) * std::size_t(height);
   bool translucent = false;
   for (std::size_t i = 0; i < count; ++i) {
     const stbi_uc* p = rgba.get() + 4 * i;
-    picture->image.pixels[i] = PixelFromRGB(p[0], p[1], p[2]);
+    image.pixels[i] = PixelFromRGB(p[0], p[1], p[2]);
     translucent = translucent || p[3] < 255;
   }
   // Only pictures with transparency carry a mask, and it is all-or-nothing per pixel, as an
   // icon's 1-bit mask is.
+  mask.clear();
   if (translucent) {
-    picture->mask.resize(count);
-    for (std::size_t i = 0; i < count; ++i) picture->mask[i] = rgba.get()[4 * i + 3] < 128 ? 0 : 255;
+    mask.resize(count);
+    for (std::size_t i = 0; i < count; ++i) mask[i] = rgba.get()[4 * i + 3] < 128 ? 0 : 255;
   }
-  return picture;
 }
 
-double PictureWidthTwips(const Picture& p) { return p ? PixelsToTwipsX(p->image.width) : 0.0; }
-double PictureHeightTwips(const Picture& p) { return p ? PixelsToTwipsY(p->image.height) : 0.0; }
+}  // namespace
+
+std::shared_ptr<const PictureData> PictureData::Deferred(std::span<const std::uint8_t> bmp, int width,
+                                                         int height) {
+  auto p = std::make_shared<PictureData>();
+  p->width_ = width;
+  p->height_ = height;
+  p->encoded_ = bmp;
+  return p;
+}
+
+void PictureData::Decode() const {
+  const std::span<const std::uint8_t> bytes = encoded_;
+  CheckPaletteIndices(bytes, CheckBmpHeaders(bytes));
+  Bitmap image;
+  std::vector<std::uint8_t> mask;
+  DecodeChecked(bytes, image, mask);
+  if (image.width != width_ || image.height != height_) Malformed("size differs from the header");
+  image_ = std::move(image);
+  mask_ = std::move(mask);
+  encoded_ = {};
+}
+
+const Bitmap& PictureData::Image() const {
+  if (!encoded_.empty()) Decode();
+  return image_;
+}
+
+const std::vector<std::uint8_t>& PictureData::Mask() const {
+  if (!encoded_.empty()) Decode();
+  return mask_;
+}
+
+Picture LoadPictureFromMemory(std::span<const std::uint8_t> bytes) {
+  CheckBmp(bytes);
+  Bitmap image;
+  std::vector<std::uint8_t> mask;
+  DecodeChecked(bytes, image, mask);
+  return std::make_shared<PictureData>(std::move(image), std::move(mask));
+}
+
+Picture LoadPictureDeferred(std::span<const std::uint8_t> bytes) {
+  const BmpLayout layout = CheckBmpHeaders(bytes);
+  return PictureData::Deferred(bytes, int(layout.width), int(layout.height));
+}
+
+double PictureWidthTwips(const Picture& p) { return p ? PixelsToTwipsX(p->Width()) : 0.0; }
+double PictureHeightTwips(const Picture& p) { return p ? PixelsToTwipsY(p->Height()) : 0.0; }
 
 }  // namespace toolkit

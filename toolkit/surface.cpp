@@ -134,10 +134,10 @@ void Surface::Line(double x1, double y1, double x2, double y2) {
 
 void Surface::PaintPicture(const Picture& picture, double x1, double y1, double w1, double h1,
                            double x2, double y2, double w2, double h2) {
-  if (!picture || picture->image.width <= 0 || picture->image.height <= 0) {
+  if (!picture || picture->Width() <= 0 || picture->Height() <= 0) {
     throw Error("PaintPicture: the picture is empty");
   }
-  const Bitmap& src = picture->image;
+  const int src_width = picture->Width(), src_height = picture->Height();
   const int dx0 = PixelX(x1), dy0 = PixelY(y1), dw = PixelsW(w1), dh = PixelsH(h1);
   const int sx0 = PixelX(x2), sy0 = PixelY(y2), sw = PixelsW(w2), sh = PixelsH(h2);
   if (dw == 0 || dh == 0 || clip_.Empty()) return;
@@ -154,15 +154,17 @@ void Surface::PaintPicture(const Picture& picture, double x1, double y1, double 
   std::vector<int> src_col(std::size_t(cols.last - cols.first));
   for (std::int64_t i = cols.first; i < cols.last; ++i) {
     const std::int64_t s = sx0 + (i * sw) / adw;
-    src_col[std::size_t(i - cols.first)] = s >= 0 && s < src.width ? int(s) : -1;
+    src_col[std::size_t(i - cols.first)] = s >= 0 && s < src_width ? int(s) : -1;
   }
+  // Only now, with something of it inside the clip, are the pixels needed.
+  const Bitmap& src = picture->Image();
   const bool masked = picture->HasMask();
   for (std::int64_t j = rows.first; j < rows.last; ++j) {
     const std::int64_t s = sy0 + (j * sh) / adh;
-    if (s < 0 || s >= src.height) continue;
+    if (s < 0 || s >= src_height) continue;
     const int sy = int(s), y = int(dy0 + ydir * j);
     const Pixel* from = &src.pixels[std::size_t(sy) * std::size_t(src.width)];
-    const std::uint8_t* opacity = masked ? &picture->mask[std::size_t(sy) * std::size_t(src.width)] : nullptr;
+    const std::uint8_t* opacity = masked ? &picture->Mask()[std::size_t(sy) * std::size_t(src.width)] : nullptr;
     Pixel* to = &pixels_.At(0, y);
     int x = int(dx0 + xdir * cols.first);
     for (const int c : src_col) {

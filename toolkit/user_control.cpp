@@ -45,19 +45,26 @@ void UserControl::BoundsChanged() {
 }
 
 void UserControl::VisibilityChanged() {
-  if (kind_ == Kind::Windowed && Visible()) Invalidate(Pixels().Bounds());
+  if (kind_ != Kind::Windowed) return;
+  // A hidden control keeps no damage (nothing would ever paint it away); shown, it is all new.
+  if (Visible())
+    Invalidate(Pixels().Bounds());
+  else
+    dirty_ = {};
 }
 
 void UserControl::SurfaceDamaged(const PixelRect& area) {
-  if (kind_ != Kind::Windowed) return;
+  // What a hidden control draws is not on the screen: there is nothing to present.
+  if (kind_ != Kind::Windowed || !Visible()) return;
   const PixelRect b = PixelBounds();
-  Parent().damaged_ = Parent().damaged_.Union(area.Offset(b.x, b.y).Intersect(b));
+  Parent().ChildDamaged(area.Offset(b.x, b.y).Intersect(b));
 }
 
 void UserControl::BackColorChanged() { Invalidate(Pixels().Bounds()); }
 
 void UserControl::Invalidate(const PixelRect& area) {
-  if (kind_ != Kind::Windowed) return;
+  // Showing the control invalidates all of it; until then there is nothing to paint.
+  if (kind_ != Kind::Windowed || !Visible()) return;
   dirty_ = dirty_.Union(area.Intersect(Pixels().Bounds()));
 }
 

@@ -56,6 +56,8 @@ class UserControl : public Control, public Surface {
   // Runs UserControl_Paint now, without clearing, and puts the result on the display before
   // returning; no event is dispatched.
   void RepaintNow();
+  // A toolkit paint of the control is due (its surface holds an area still to be repainted).
+  bool RepaintPending() const { return NeedsPaint(); }
   // Tells the design environment that a persisted property changed. A running program has
   // none to tell, so it does nothing; controls call it as they would under one.
   void PropertyChanged(std::string_view name) { (void)name; }
@@ -65,7 +67,6 @@ class UserControl : public Control, public Surface {
 
  private:
   friend class Form;
-  friend class Application;
   friend class ControlCollection;
   bool IsWindowed() const override { return kind_ == Kind::Windowed; }
   bool IsVisual() const override { return kind_ == Kind::Windowed; }
@@ -78,6 +79,7 @@ class UserControl : public Control, public Surface {
   void SurfaceDamaged(const PixelRect& area) override;
   void BackColorChanged() override;
   void Invalidate(const PixelRect& area);
+  bool NeedsPaint() const { return kind_ == Kind::Windowed && Visible() && !dirty_.Empty(); }
 
   Kind kind_;
   bool can_get_focus_;

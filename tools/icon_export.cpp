@@ -41,12 +41,12 @@ bool WriteIcon(const toolkit::PictureData& icon, int size, const std::string& ou
   if (!MakeDirectory(dir)) return false;
   const toolkit::PictureData scaled = toolkit::ScalePicture(icon, size, size);
   std::vector<unsigned char> rgba;
-  rgba.reserve(scaled.image.pixels.size() * 4);
-  for (std::size_t i = 0; i < scaled.image.pixels.size(); ++i) {
-    const toolkit::Pixel px = scaled.image.pixels[i];
+  rgba.reserve(scaled.Image().pixels.size() * 4);
+  for (std::size_t i = 0; i < scaled.Image().pixels.size(); ++i) {
+    const toolkit::Pixel px = scaled.Image().pixels[i];
     rgba.insert(rgba.end(), {static_cast<unsigned char>(toolkit::PixelRed(px)),
                              static_cast<unsigned char>(toolkit::PixelGreen(px)),
-                             static_cast<unsigned char>(toolkit::PixelBlue(px)), scaled.mask[i]});
+                             static_cast<unsigned char>(toolkit::PixelBlue(px)), scaled.Mask()[i]});
   }
   const std::string path = dir + "/orvane.png";
   if (!stbi_write_png(path.c_str(), size, size, 4, rgba.data(), size * 4)) {

@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const toolkit::Picture p = toolkit::LoadPictureFromMemory(std::span<const std::uint8_t>(data, size));
     // Every pixel and mask entry the picture claims must be there.
-    const std::size_t count = std::size_t(p->image.width) * std::size_t(p->image.height);
-    if (p->image.pixels.size() != count || (p->HasMask() && p->mask.size() != count)) __builtin_trap();
+    const std::size_t count = std::size_t(p->Width()) * std::size_t(p->Height());
+    if (p->Image().pixels.size() != count || (p->HasMask() && p->Mask().size() != count)) __builtin_trap();
   } catch (const toolkit::Error&) {
   }
   return 0;

@@ -31,7 +31,8 @@ bool LinuxServices::SetProcessWorkingSetSize(HANDLE process, SIZE_T minimum, SIZ
   // bounds to set.
   constexpr SIZE_T kTrim = ~SIZE_T{0};
   if (process != kCurrentProcess || minimum != kTrim || maximum != kTrim) return false;
-  return procfs::TrimWorkingSet(proc_root_);
+  procfs::TrimWorkingSet();
+  return true;
 }
 
 std::unique_ptr<Block> LinuxServices::CommitSpaceBlock(std::size_t chars) {

@@ -1,12 +1,82 @@
 #include "platform/linux/proc_text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <map>
+#include <mutex>
 
 namespace platform::procfs {
+namespace {
+
+// From linux/magic.h; the C library's headers do not all carry it.
+constexpr long kProcSuperMagic = 0x9fa0;
+
+// Files of procfs stay open once read: every read at offset 0 is a fresh rendering by the
+// kernel, and the status tick reads the same three files every second, so this saves the open
+// and the close (the kernel's set-up of each file) each time. The path must still name the
+// file we hold: a stat of the path (cheap, nothing is rendered) tells when it no longer does —
+// a /proc mounted over, a file laid over another, or "/proc/self/..." in a forked child, which
+// names another process — and the file is opened afresh. Ordinary files are opened each time.
+// The descriptors are close-on-exec, so a spawned opener does not inherit them.
+class OpenProcFiles {
+ public:
+  // A descriptor for `path`, kept open when it is on procfs; `kept` says which. -1 on failure.
+  int Open(const std::string& path, bool* kept) {
+    std::lock_guard lock(mutex_);
+    *kept = false;
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0) return -1;
+    if (const auto it = fds_.find(path); it != fds_.end()) {
+      if (it->second.dev == now.st_dev && it->second.ino == now.st_ino) {
+        *kept = true;
+        return it->second.fd;
+      }
+      ::close(it->second.fd);
+      fds_.erase(it);
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fd;
+    struct statfs fs {};
+    struct stat held {};
+    if (::fstatfs(fd, &fs) == 0 && fs.f_type == kProcSuperMagic && ::fstat(fd, &held) == 0 &&
+        fds_.size() < kMaxKept) {
+      fds_.emplace(path, Kept{fd, held.st_dev, held.st_ino});
+      *kept = true;
+    }
+    return fd;
+  }
+  // A kept descriptor that failed is dropped, so the next read opens the file afresh.
+  void Forget(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = fds_.find(path); it != fds_.end()) {
+      ::close(it->second.fd);
+      fds_.erase(it);
+    }
+  }
+
+ private:
+  struct Kept {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+  };
+  // A handful of files are read over and over; anything beyond that is opened each time.
+  static constexpr std::size_t kMaxKept = 16;
+  std::mutex mutex_;
+  std::map<std::string, Kept> fds_;
+};
+
+OpenProcFiles& KeptFiles() {
+  static auto* files = new OpenProcFiles;  // never destroyed: readers may run during exit
+  return *files;
+}
+
+}  // namespace
 
 std::string JoinPath(std::string_view root, std::string_view relative) {
   std::string path(root);
@@ -19,13 +89,15 @@ std::string JoinPath(std::string_view root, std::string_view relative) {
 ProcResult<std::string> ReadTextFile(const std::string& path,
                                      const std::function<bool(std::string_view)>& enough,
                                      std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool kept = false;
+  const int fd = KeptFiles().Open(path, &kept);
   if (fd < 0) return ProcError::kMissingFile;
   std::string text;
   char chunk[4096];
   bool failed = false;
   while (text.size() < limit) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    // Positioned reads from 0: a kept descriptor's file offset never matters.
+    const ssize_t got = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(text.size()));
     if (got < 0) {
       if (errno == EINTR) continue;
       failed = true;
@@ -35,7 +107,11 @@ ProcResult<std::string> ReadTextFile(const std::string& path,
     text.append(chunk, static_cast<std::size_t>(got));
     if (enough && enough(text)) break;
   }
-  ::close(fd);
+  if (!kept) {
+    ::close(fd);
+  } else if (failed) {
+    KeptFiles().Forget(path);
+  }
   if (failed) return ProcError::kMissingFile;
   return text;
 }

@@ -16,6 +16,8 @@ std::string JoinPath(std::string_view root, std::string_view relative);
 // Reads the whole file (kernel text files are read in one go: their size on disk is 0, so
 // a size cannot be asked for first). Reading stops early once `enough` says the text read so
 // far holds what the caller needs, or at `limit` bytes. kMissingFile when it cannot be read.
+// A file on procfs stays open after its first reading and is read again from offset 0 for as
+// long as its path still names it.
 ProcResult<std::string> ReadTextFile(const std::string& path,
                                      const std::function<bool(std::string_view)>& enough = nullptr,
                                      std::size_t limit = 1 << 20);

@@ -53,15 +53,14 @@ class HostForm : public toolkit::Form {
 // Three 9 x 9 rows; row 0 holds an arrow pointing left (its tip the only ink in column 0) with
 // a marker in its top-left cell; rows 1 and 2 are plain.
 toolkit::Picture ArrowPicture() {
-  auto p = std::make_shared<toolkit::PictureData>();
-  p->image = Bitmap(9, 27, kPaper);
+  Bitmap image(9, 27, kPaper);
   for (int c = 0; c < 4; ++c)
-    for (int r = 4 - c; r <= 4 + c; ++r) p->image.At(c, r) = kInk;  // head
+    for (int r = 4 - c; r <= 4 + c; ++r) image.At(c, r) = kInk;  // head
   for (int c = 4; c < 9; ++c)
-    for (int r = 3; r <= 5; ++r) p->image.At(c, r) = kInk;  // shaft
-  p->image.At(0, 0) = kMarker;
-  p->image.Fill({0, 9, 9, 18}, PixelFromRGB(90, 90, 90));
-  return p;
+    for (int r = 3; r <= 5; ++r) image.At(c, r) = kInk;  // shaft
+  image.At(0, 0) = kMarker;
+  image.Fill({0, 9, 9, 18}, PixelFromRGB(90, 90, 90));
+  return std::make_shared<toolkit::PictureData>(std::move(image));
 }
 
 // Where an arrow points: the edge of the image on which it has a single ink pixel.
@@ -104,7 +103,7 @@ struct CmdMizeTest : ::testing::Test {
   // State row `row` of bitmap 101, copied 1:1.
   void ExpectRow(const HostForm& form, int row, const std::string& name) {
     const toolkit::Picture bmp = resources::LoadResPicture(101);
-    ExpectShows(form, [&](int x, int y) { return bmp->image.At(x, row * 15 + y); }, name);
+    ExpectShows(form, [&](int x, int y) { return bmp->Image().At(x, row * 15 + y); }, name);
   }
   void MoveOver(const HostForm& form) {
     h.MoveTo(form, 30, 17);
@@ -178,7 +177,7 @@ TEST_F(CmdMizeTest, ClickRunsDownUpClickAndLeavesThePressedRowUntilTheNextMove) 
   const toolkit::Picture bmp = resources::LoadResPicture(101);
   int wrong = 0;
   for (int y = 0; y < 15; ++y)
-    for (int x = 0; x < 42; ++x) wrong += form.at_mouse_down.At(10 + x, 10 + y) != bmp->image.At(x, 30 + y);
+    for (int x = 0; x < 42; ++x) wrong += form.at_mouse_down.At(10 + x, 10 + y) != bmp->Image().At(x, 30 + y);
   EXPECT_EQ(wrong, 0);
 }
 
@@ -211,14 +210,14 @@ TEST_F(CmdMizeTest, MirroredModeOnA42PixelControl) {
   h.app.DoEvents();
   const toolkit::Picture bmp = resources::LoadResPicture(101);
   const Bitmap got = Shown(form);
-  EXPECT_EQ(got.At(41, 7), bmp->image.At(0, 7));
-  EXPECT_EQ(got.At(0, 7), bmp->image.At(41, 7));
-  ExpectShows(form, [&](int x, int y) { return bmp->image.At(41 - x, y); }, "mode1");
+  EXPECT_EQ(got.At(41, 7), bmp->Image().At(0, 7));
+  EXPECT_EQ(got.At(0, 7), bmp->Image().At(41, 7));
+  ExpectShows(form, [&](int x, int y) { return bmp->Image().At(41 - x, y); }, "mode1");
 }
 
 TEST_F(CmdMizeTest, ModesTurnALeftArrowOnASquareControl) {
   const toolkit::Picture arrow = ArrowPicture();
-  const auto p = [&](int x, int y) { return arrow->image.At(x, y); };
+  const auto p = [&](int x, int y) { return arrow->Image().At(x, y); };
   struct Case {
     int mode;
     const char* pointing;
@@ -253,15 +252,14 @@ TEST_F(CmdMizeTest, PostionAndPictureShowOnlyAtTheNextPaint) {
   form.button->SetPostion(1);
   ExpectRow(form, 0, "postion_not_yet");
   form.Refresh();
-  ExpectShows(form, [&](int x, int y) { return bmp->image.At(41 - x, y); }, "postion_at_paint");
+  ExpectShows(form, [&](int x, int y) { return bmp->Image().At(41 - x, y); }, "postion_at_paint");
 
   // The button keeps the caller's picture itself, so a change to it shows at the next paint.
-  auto own = std::make_shared<toolkit::PictureData>();
-  own->image = Bitmap(42, 45, PixelFromRGB(0, 128, 0));
+  auto own = std::make_shared<toolkit::PictureData>(Bitmap(42, 45, PixelFromRGB(0, 128, 0)));
   form.button->SetPicture(own);
   EXPECT_EQ(h.display.Window(form.Window()).presents, presents + 1);  // only the Refresh
-  ExpectShows(form, [&](int x, int y) { return bmp->image.At(41 - x, y); }, "picture_not_yet");
-  own->image.Fill({0, 15, 42, 15}, PixelFromRGB(0, 0, 128));
+  ExpectShows(form, [&](int x, int y) { return bmp->Image().At(41 - x, y); }, "picture_not_yet");
+  own->Image().Fill({0, 15, 42, 15}, PixelFromRGB(0, 0, 128));
   MoveOver(form);  // hover repaints with row 1
   ExpectShows(form, [](int, int) { return PixelFromRGB(0, 0, 128); }, "picture_at_paint");
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "resources/res_picture.h"
+#include "resources/resources.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/colour.h"
 #include "toolkit/picture.h"
@@ -55,11 +57,10 @@ class TestSurface : public Surface {
 
 // A picture whose every pixel tells where it came from.
 Picture NumberedPicture(int w, int h) {
-  auto p = std::make_shared<PictureData>();
-  p->image = Bitmap(w, h);
+  Bitmap image(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p->image.At(x, y) = PixelFromRGB(x, y, 7);
-  return p;
+    for (int x = 0; x < w; ++x) image.At(x, y) = PixelFromRGB(x, y, 7);
+  return std::make_shared<PictureData>(std::move(image));
 }
 Pixel Numbered(int x, int y) { return PixelFromRGB(x, y, 7); }
 
@@ -224,9 +225,9 @@ TEST(PaintPicture, StretchesNearestNeighbour) {
   // spread into a band.
   for (const Case c : {Case{73, 81}, Case{495, 381}, Case{1, 23}}) {
     TestSurface s(c.dst_w, 2);
-    auto pic = std::make_shared<PictureData>();
-    pic->image = Bitmap(c.src_w, 1);
-    for (int x = 0; x < c.src_w; ++x) pic->image.At(x, 0) = Pixel(0x100000 + x);
+    Bitmap image(c.src_w, 1);
+    for (int x = 0; x < c.src_w; ++x) image.At(x, 0) = Pixel(0x100000 + x);
+    const auto pic = std::make_shared<PictureData>(std::move(image));
     s.PaintPicture(pic, 0, 0, 15.0 * c.dst_w, 30, 0, 0, 15.0 * c.src_w, 15);
     for (int i = 0; i < c.dst_w; ++i) {
       const Pixel want = Pixel(0x100000 + (i * c.src_w) / c.dst_w);
@@ -278,10 +279,43 @@ TEST(PaintPicture, SkipsSourcePixelsOutsideThePicture) {
   EXPECT_TRUE(t.Inked().empty());
 }
 
+// A resource picture is loaded afresh for every paint; only a paint that draws some of it
+// inside the clip may pay for decoding it, and what it then draws is the resource's pixels.
+TEST(PaintPicture, DecodesAResourcePictureOnlyWhenItDrawsInsideTheClip) {
+  struct Case {
+    const char* name;
+    PixelRect clip;
+    double x, y;  // where the 5 x 5 corner goes, twips
+    bool decoded;
+  };
+  const Case cases[] = {
+      {"clip elsewhere", {20, 20, 10, 10}, 0, 0, false},
+      {"clip beside the picture's edge", {5, 0, 5, 5}, 0, 0, false},
+      {"nothing left of an empty clip", {0, 0, 0, 0}, 0, 0, false},
+      {"the picture placed outside the surface", {0, 0, 40, 40}, 900, 900, false},
+      {"one pixel of it inside", {4, 4, 10, 10}, 0, 0, true},
+  };
+  const Picture reference = LoadPictureFromMemory(resources::Find(resources::kFrameCorner));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture p = resources::LoadResPicture(resources::kFrameCorner);
+    EXPECT_EQ(p->Width(), 5);  // known from the header alone
+    EXPECT_EQ(p->Height(), 5);
+    EXPECT_FALSE(p->Decoded());
+    TestSurface s(40, 40);
+    s.SetClip(c.clip);
+    s.PaintPicture(p, c.x, c.y, 75, 75, 0, 0, 75, 75);
+    EXPECT_EQ(p->Decoded(), c.decoded);
+    if (c.decoded) {
+      EXPECT_EQ(s.At(4, 4), reference->Image().At(4, 4));
+    }
+  }
+}
+
 TEST(PaintPicture, LeavesMaskedPixelsUntouched) {
-  auto pic = std::make_shared<PictureData>();
-  pic->image = Bitmap(2, 2, PixelFromRGB(0, 0, 200));
-  pic->mask = {255, 0, 0, 255};  // a diagonal is opaque
+  // A diagonal is opaque.
+  const auto pic = std::make_shared<PictureData>(Bitmap(2, 2, PixelFromRGB(0, 0, 200)),
+                                                 std::vector<std::uint8_t>{255, 0, 0, 255});
   TestSurface s(4, 4);
   s.PaintPicture(pic, 0, 0, 60, 60, 0, 0, 30, 30);  // doubled
   for (int y = 0; y < 4; ++y)

@@ -355,9 +355,9 @@ TEST(LinuxTrim, OnlyTheFullTrimOfOurOwnProcess) {
   EXPECT_FALSE(services.SetProcessWorkingSetSize(self, 1 * kMiB, 8 * kMiB));
   EXPECT_FALSE(services.SetProcessWorkingSetSize(self, kAll, 8 * kMiB));
   EXPECT_FALSE(services.SetProcessWorkingSetSize(self + 1, kAll, kAll));
-  // Without a map list to read, the heap is still trimmed but the call reports failure.
+  // The trim reads nothing of /proc: it works whatever the root.
   LinuxServices nothing(Root("no_such_root"));
-  EXPECT_FALSE(nothing.SetProcessWorkingSetSize(self, kAll, kAll));
+  EXPECT_TRUE(nothing.SetProcessWorkingSetSize(self, kAll, kAll));
 }
 
 TEST(LinuxTrim, GivesBackMemoryTheProcessTouchedAndFreed) {

@@ -239,8 +239,8 @@ TEST(MainWindowTick, ControlTable) {
   EXPECT_EQ(f.Height(), 4455);
   EXPECT_EQ(f.ScreenPosition(), (toolkit::Point{(1024 - 381) / 2, (768 - 297) / 2}));
   ASSERT_TRUE(f.Icon());
-  EXPECT_EQ(f.Icon()->image.width, 80);
-  EXPECT_EQ(f.Icon()->image.height, 80);
+  EXPECT_EQ(f.Icon()->Width(), 80);
+  EXPECT_EQ(f.Icon()->Height(), 80);
 
   struct LabelRow {
     int index;
@@ -310,8 +310,8 @@ TEST(MainWindowTick, ControlTable) {
   // The separator ramp at its natural size, not stretched.
   const toolkit::Image& separator = f.Image1(0);
   ASSERT_TRUE(separator.Picture());
-  EXPECT_EQ(separator.Picture()->image.width, 276);
-  EXPECT_EQ(separator.Picture()->image.height, 1);
+  EXPECT_EQ(separator.Picture()->Width(), 276);
+  EXPECT_EQ(separator.Picture()->Height(), 1);
   EXPECT_FALSE(separator.Stretch());
   struct Sample {
     int x;

@@ -57,12 +57,12 @@ Bytes PaletteBmp() {
   return MakeBmp(3, 2, 8, palette, rows);
 }
 
-toolkit::Pixel At(const toolkit::Picture& p, int x, int y) { return p->image.At(x, y); }
+toolkit::Pixel At(const toolkit::Picture& p, int x, int y) { return p->Image().At(x, y); }
 
 TEST(PictureDecode, PaletteBitmapBottomUp) {
   const toolkit::Picture p = toolkit::LoadPictureFromMemory(PaletteBmp());
-  ASSERT_EQ(p->image.width, 3);
-  ASSERT_EQ(p->image.height, 2);
+  ASSERT_EQ(p->Width(), 3);
+  ASSERT_EQ(p->Height(), 2);
   EXPECT_FALSE(p->HasMask());
   EXPECT_EQ(At(p, 0, 0), PixelFromRGB(30, 20, 10));  // the file's last line is the top
   EXPECT_EQ(At(p, 2, 0), PixelFromRGB(0, 255, 0));
@@ -102,7 +102,7 @@ TEST(PictureDecode, MaskOnlyWhenSomeAlphaIsBelowFull) {
       rows.push_back(c.alpha[i]);
     }
     const toolkit::Picture p = toolkit::LoadPictureFromMemory(MakeBmp(4, 1, 32, {}, rows));
-    EXPECT_EQ(p->mask, c.mask);
+    EXPECT_EQ(p->Mask(), c.mask);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(At(p, x, 0), PixelFromRGB(100, 50, x)) << "colour kept at " << x;
   }
 }
@@ -188,8 +188,8 @@ TEST(PictureDecode, ScrambledHeadersNeverCrash) {
     try {
       const toolkit::Picture p = toolkit::LoadPictureFromMemory(b);
       ASSERT_TRUE(p);
-      EXPECT_EQ(p->image.pixels.size(), std::size_t(p->image.width) * std::size_t(p->image.height));
-      EXPECT_LE(p->image.pixels.size(), b.size() * 8);
+      EXPECT_EQ(p->Image().pixels.size(), std::size_t(p->Width()) * std::size_t(p->Height()));
+      EXPECT_LE(p->Image().pixels.size(), b.size() * 8);
     } catch (const toolkit::Error&) {
     }
   }

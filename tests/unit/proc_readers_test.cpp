@@ -2,7 +2,13 @@
 // a wrapped or partial number.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +131,60 @@ TEST(ProcSelfStatus, ReadsVmSize) {
     SCOPED_TRACE(c.root);
     EXPECT_EQ(Describe(ReadVmSize(Root(c.root))), c.expected);
   }
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Kernel files are read again through a descriptor kept open: each read must be the kernel's
+// new rendering, never the first one again, and reading must not pile up descriptors.
+TEST(ProcText, RereadingAKernelFileSeesItsNewText) {
+  const auto vm_size = [] { return Describe(ReadVmSize("/proc")); };
+  const std::string before = vm_size();
+  const int fds = OpenDescriptors();
+  void* reserved = ::mmap(nullptr, 256u << 20, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  const std::string during = vm_size();
+  ::munmap(reserved, 256u << 20);
+  for (int i = 0; i < 50; ++i) vm_size();
+  EXPECT_NE(during, before);
+  EXPECT_EQ(vm_size(), before);
+  EXPECT_EQ(OpenDescriptors(), fds);
+}
+
+// "/proc/self/..." kept open by a parent names the parent: a forked child must read its own.
+TEST(ProcText, AForkedChildReadsItsOwnSelf) {
+  const auto own_pid = [] {
+    const auto text = ReadTextFile("/proc/self/stat");
+    return text ? std::stol(*text) : -1L;
+  };
+  ASSERT_EQ(own_pid(), long(::getpid()));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(own_pid() == long(::getpid()) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child read its parent's file";
+}
+
+// An ordinary file replaced at the same path (a fixture rewritten between readings) is read
+// anew: only kernel files are kept open.
+TEST(ProcText, AReplacedOrdinaryFileIsReadAnew) {
+  const std::string dir = ::testing::TempDir() + "proc_text_replaced";
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/status";
+  for (const char* text : {"VmSize: 1 kB\n", "VmSize: 2 kB\n"}) {
+    const std::string next = path + ".new";
+    std::ofstream(next) << text;
+    std::filesystem::rename(next, path);
+    const auto read = ReadTextFile(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, text);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ProcText, ParsesOnlyPlainDecimalsThatFit) {

@@ -77,11 +77,33 @@ TEST(ProgressBar, RangeChecksRepaintsAndFill) {
          p.SetMax(50);
        },
        100, 60, 10, 0, 19},
-      {"value_minus_one_refused_and_redrawn", 210, [](ProgressBar& p, toolkit::Form&) { p.SetValue(-1); }, 100, 0,
-       10, 1, 19},
-      {"value_max_plus_one_refused_and_redrawn", 210, [](ProgressBar& p, toolkit::Form&) { p.SetValue(101); }, 100,
-       0, 10, 1, 19},
-      {"stored_value_redraws", 210, [](ProgressBar& p, toolkit::Form&) { p.SetValue(10); }, 100, 0, 10, 1, 19},
+      // A write that leaves the meter's pixels as they are sends nothing to the display.
+      {"value_minus_one_refused_nothing_new_shown", 210, [](ProgressBar& p, toolkit::Form&) { p.SetValue(-1); },
+       100, 0, 10, 0, 19},
+      {"value_max_plus_one_refused_nothing_new_shown", 210, [](ProgressBar& p, toolkit::Form&) { p.SetValue(101); },
+       100, 0, 10, 0, 19},
+      {"stored_value_nothing_new_shown", 210, [](ProgressBar& p, toolkit::Form&) { p.SetValue(10); }, 100, 0, 10, 0,
+       19},
+      {"value_moving_less_than_a_pixel_sent_once", 210,
+       [](ProgressBar& p, toolkit::Form&) {
+         p.SetMax(100000);
+         p.SetValue(99999);
+         p.SetValue(99998);  // 2,759 twips again: the same pixel column
+       },
+       100000, 0, 99998, 1, 183},
+      // But a refused or repeated write after a change not yet drawn shows that change.
+      {"refused_value_after_a_new_max_shows_it", 210,
+       [](ProgressBar& p, toolkit::Form&) {
+         p.SetMax(5);
+         p.SetValue(-1);
+       },
+       5, 0, 10, 1, 184},
+      {"stored_value_while_a_paint_is_due_redraws", 210,
+       [](ProgressBar& p, toolkit::Form&) {
+         p.Move(p.Left(), p.Top(), p.Width(), p.Height());  // the surface is cleared for a paint
+         p.SetValue(10);
+       },
+       100, 0, 10, 1, 19},
       {"max_below_value_accepted_without_redraw", 210, [](ProgressBar& p, toolkit::Form&) { p.SetMax(5); }, 5, 0,
        10, 0, 19},
       {"max_below_value_then_paint_all_green", 210,

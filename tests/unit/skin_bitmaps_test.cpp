@@ -25,7 +25,7 @@ struct Rgb {
 };
 
 Rgb At(const Picture& p, int x, int y) {
-  const toolkit::Pixel px = p->image.At(x, y);
+  const toolkit::Pixel px = p->Image().At(x, y);
   return {toolkit::PixelRed(px), toolkit::PixelGreen(px), toolkit::PixelBlue(px)};
 }
 
@@ -51,8 +51,8 @@ TEST(SkinBitmaps, SizesInPixelsAndTwips) {
     SCOPED_TRACE(c.id);
     const Picture p = resources::LoadResPicture(c.id);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->image.width, c.width);
-    EXPECT_EQ(p->image.height, c.height);
+    EXPECT_EQ(p->Width(), c.width);
+    EXPECT_EQ(p->Height(), c.height);
     EXPECT_EQ(p->HasMask(), c.masked);
     EXPECT_DOUBLE_EQ(toolkit::PictureWidthTwips(p), c.width * 15.0);
     EXPECT_DOUBLE_EQ(toolkit::PictureHeightTwips(p), c.height * 15.0);
@@ -64,7 +64,7 @@ TEST(SkinBitmaps, EachLoadIsANewPicture) {
   const Picture b = resources::LoadResPicture(resources::kCommandButton);
   ASSERT_TRUE(a && b);
   EXPECT_NE(a.get(), b.get());
-  EXPECT_EQ(a->image.pixels, b->image.pixels);
+  EXPECT_EQ(a->Image().pixels, b->Image().pixels);
 }
 
 TEST(SkinBitmaps, UnknownIdsAreRefused) {
@@ -338,16 +338,16 @@ TEST(CloseButtonBitmap, HoverAndPressedAreLightestAtTheCentre) {
 TEST(IconBitmap, MaskedModuleAndBroom) {
   const Picture p = resources::LoadResPicture(resources::kIcon);
   ASSERT_TRUE(p->HasMask());
-  ASSERT_EQ(p->mask.size(), 80u * 80u);
+  ASSERT_EQ(p->Mask().size(), 80u * 80u);
   int transparent = 0;
-  for (std::uint8_t m : p->mask) {
+  for (std::uint8_t m : p->Mask()) {
     EXPECT_TRUE(m == 0 || m == 255);
     transparent += m == 0;
   }
   EXPECT_GE(transparent, 2150);
   EXPECT_LE(transparent, 2550);
 
-  auto opaque = [&](int x, int y) { return p->mask[std::size_t(y) * 80 + std::size_t(x)] == 255; };
+  auto opaque = [&](int x, int y) { return p->Mask()[std::size_t(y) * 80 + std::size_t(x)] == 255; };
   EXPECT_FALSE(opaque(0, 0));
   EXPECT_FALSE(opaque(79, 0));
   // Above the module only the broom: the upper left is empty.

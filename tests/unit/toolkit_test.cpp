@@ -2,6 +2,7 @@
 // keys, run-time controls and the window services, on the headless display.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,11 +148,91 @@ TEST_F(ToolkitTest, ImmediateRepaintReachesTheScreenWithoutDispatching) {
   EXPECT_EQ(form.paints, 1);
 }
 
+// Two changes far apart reach the display as two areas of one present, not as the box around
+// both (which here would take in the swatch between them).
+TEST_F(ToolkitTest, SeparateChangesArePresentedEachOnItsOwn) {
+  const auto& shown = h.display.Window(form.Window());
+  const int presents = shown.presents, areas = shown.presented_areas;
+  form.Invalidate({0, 0, 10, 10});
+  form.Invalidate({180, 80, 10, 10});
+  h.app.DoEvents();
+  EXPECT_EQ(shown.presents - presents, 1);
+  EXPECT_EQ(shown.presented_areas - areas, 2);
+  EXPECT_EQ(h.Shown(form, 5, 5), kGrey);
+  EXPECT_EQ(h.Shown(form, 100, 55), kRed);
+}
+
 TEST_F(ToolkitTest, SettingBackColorErasesAndRepaints) {
   form.SetBackColor(RGB(0, 0, 255));
   h.app.DoEvents();
   EXPECT_EQ(h.Shown(form, 5, 5), kBlue);
   EXPECT_EQ(form.paints, 2);
+}
+
+// Damage that no paint pass will ever clear must not count as work: the loop would run every
+// DoEvents to its round limit, on every wake-up, for as long as the program lives.
+TEST_F(ToolkitTest, DamageNothingWillPaintLeavesTheLoopIdle) {
+  struct Case {
+    const char* name;
+    std::function<void(TestForm&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"hidden after it was invalidated",
+       [](TestForm& f) {
+         f.swatch->SetBackColor(RGB(0, 255, 0));
+         f.swatch->SetVisible(false);
+       }},
+      {"invalidated while hidden",
+       [](TestForm& f) {
+         f.swatch->SetVisible(false);
+         f.swatch->SetBackColor(RGB(0, 255, 0));
+         f.swatch->Move(0, 0, 600, 600);
+       }},
+      {"repainted by its own code while hidden",
+       [](TestForm& f) {
+         f.swatch->SetVisible(false);
+         f.swatch->SetColour(RGB(0, 0, 255));
+       }},
+      {"created hidden at run time and sized",
+       [](TestForm& f) { f.Controls().Add<Swatch>("added").Move(0, 0, 300, 300); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestForm f;
+    f.Show();
+    h.app.DoEvents();
+    c.damage(f);
+    h.app.DoEvents();  // paints what is visible
+    const int polls = h.display.Polls();
+    const int presents = h.display.Window(f.Window()).presents;
+    const int paints = f.swatch->paints;
+    h.app.DoEvents();
+    EXPECT_EQ(h.display.Polls() - polls, 1) << "DoEvents went round more than once";
+    EXPECT_EQ(h.display.Window(f.Window()).presents, presents);
+    EXPECT_EQ(f.swatch->paints, paints);
+  }
+}
+
+TEST_F(ToolkitTest, AFormNotYetShownLeavesTheLoopIdleAndPaintsWhenShown) {
+  TestForm hidden;  // sized and coloured, so it has damage from the start
+  const int polls = h.display.Polls();
+  h.app.DoEvents();
+  EXPECT_EQ(h.display.Polls() - polls, 1);
+  EXPECT_EQ(hidden.paints, 0);
+  hidden.Show();
+  h.app.DoEvents();
+  EXPECT_EQ(hidden.paints, 1);
+  EXPECT_EQ(h.Shown(hidden, 5, 5), kGrey);
+}
+
+TEST_F(ToolkitTest, AControlShownAgainPaintsWhatChangedWhileHidden) {
+  form.swatch->SetVisible(false);
+  form.swatch->SetColour(RGB(0, 0, 255));
+  h.app.DoEvents();
+  EXPECT_EQ(h.Shown(form, 110, 55), kGrey);  // the form shows through where it was
+  form.swatch->SetVisible(true);
+  h.app.DoEvents();
+  EXPECT_EQ(h.Shown(form, 110, 55), kBlue);
 }
 
 TEST_F(ToolkitTest, TimersTickOnTheVirtualClockAndCoalesce) {

@@ -112,9 +112,9 @@ TEST_F(VistaTest, FramePixelsOfTheMainWindow) {
   const toolkit::Picture close = resources::LoadResPicture(101);
   const toolkit::Picture corner = resources::LoadResPicture(102);
   const toolkit::Picture strip = resources::LoadResPicture(103);
-  const auto c = [&](int x, int y) { return corner->image.At(x, y); };
+  const auto c = [&](int x, int y) { return corner->Image().At(x, y); };
   // The title band stretches the 495-pixel strip over the 381 pixels of the window.
-  const auto band = [&](int x, int) { return strip->image.At(x * 495 / 381, 0); };
+  const auto band = [&](int x, int) { return strip->Image().At(x * 495 / 381, 0); };
   const auto solid = [](Pixel p) { return [p](int, int) { return p; }; };
 
   struct Area {
@@ -123,7 +123,7 @@ TEST_F(VistaTest, FramePixelsOfTheMainWindow) {
     std::function<Pixel(int, int)> want;
   };
   const Area areas[] = {
-      {"close_button", 331, 2, 372, 16, [&](int x, int y) { return close->image.At(x - 331, y - 2); }},
+      {"close_button", 331, 2, 372, 16, [&](int x, int y) { return close->Image().At(x - 331, y - 2); }},
       {"bracket_left", 330, 1, 330, 15, solid(kLight)},
       {"bracket_left_open_below", 330, 16, 330, 16, band},
       {"bracket_right", 373, 1, 373, 16, solid(kLight)},
@@ -143,9 +143,9 @@ TEST_F(VistaTest, FramePixelsOfTheMainWindow) {
       {"corner_top_right", 375, 0, 379, 4, [&](int x, int y) { return c(379 - x, y); }},
       {"corner_bottom_left", 0, 291, 4, 295, [&](int x, int y) { return c(x, 295 - y); }},
       {"corner_bottom_right", 375, 291, 379, 295, [&](int x, int y) { return c(379 - x, 295 - y); }},
-      {"band_left", 1, 25, 4, 290, solid(strip->image.At(30, 0))},
-      {"band_right", 375, 25, 378, 290, solid(strip->image.At(40, 0))},
-      {"band_bottom", 5, 292, 374, 294, solid(strip->image.At(40, 0))},
+      {"band_left", 1, 25, 4, 290, solid(strip->Image().At(30, 0))},
+      {"band_right", 375, 25, 378, 290, solid(strip->Image().At(40, 0))},
+      {"band_bottom", 5, 292, 374, 294, solid(strip->Image().At(40, 0))},
       {"outer_frame_top", 5, 25, 373, 25, solid(kInnerFrame)},
       {"outer_frame_left", 5, 25, 5, 290, solid(kInnerFrame)},
       {"outer_frame_right", 374, 25, 374, 290, solid(kInnerFrame)},
@@ -183,7 +183,7 @@ TEST_F(VistaTest, IconAndCaptionInTheTitleBand) {
   FramedForm form;
   ShowAndSettle(form);
   const toolkit::Picture strip = resources::LoadResPicture(103);
-  const auto band = [&](int x) { return strip->image.At(x * 495 / 381, 0); };
+  const auto band = [&](int x) { return strip->Image().At(x * 495 / 381, 0); };
 
   // The icon: whatever differs from the band left of the caption lies in the 16 x 16 pixels at
   // (10, 4).

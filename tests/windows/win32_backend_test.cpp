@@ -132,10 +132,19 @@ TEST_F(Win32BackendTest, MessagesBecomeTheToolkitsEvents) {
 
 TEST_F(Win32BackendTest, PresentedPixelsReachTheWindowInTheToolkitsColours) {
   backend_->Show(window_, {0, 0});
-  toolkit::Bitmap frame(381, 297, 0xF4F4F4);
-  frame.Fill({10, 10, 20, 20}, 0x123456);
-  frame.Fill({100, 50, 5, 5}, 0xFF0000);
-  backend_->Present(window_, frame, frame.Bounds());
+  const toolkit::WindowPixels pixels = backend_->Pixels(window_);
+  ASSERT_NE(pixels.data, nullptr);
+  ASSERT_EQ(pixels.width, 381);
+  ASSERT_EQ(pixels.height, 297);
+  const auto fill = [&](toolkit::PixelRect r, toolkit::Pixel p) {
+    for (int y = r.y; y < r.Bottom(); ++y)
+      for (int x = r.x; x < r.Right(); ++x) pixels.Row(y)[x] = p;
+  };
+  fill(pixels.Bounds(), 0xF4F4F4);
+  fill({10, 10, 20, 20}, 0x123456);
+  fill({100, 50, 5, 5}, 0xFF0000);
+  const toolkit::PixelRect areas[] = {{0, 0, 200, 100}, {150, 150, 231, 147}};
+  backend_->Present(window_, areas);
   HDC dc = GetDC(hwnd_);
   ASSERT_NE(dc, nullptr);
   struct Case {

@@ -49,11 +49,15 @@ void HeadlessBackend::Show(WindowId w, Point screen_pos) {
 
 void HeadlessBackend::SetShape(WindowId w, const Region& region) { windows_.at(w).shape = region; }
 
-void HeadlessBackend::Present(WindowId w, const Bitmap& frame, const PixelRect& area) {
+WindowPixels HeadlessBackend::Pixels(WindowId w) {
+  Bitmap& b = windows_.at(w).pixels;
+  return {b.pixels.data(), b.width, b.height, std::size_t(b.width)};
+}
+
+void HeadlessBackend::Present(WindowId w, std::span<const PixelRect> areas) {
   auto& s = windows_.at(w);
-  const PixelRect r = area.Intersect(s.pixels.Bounds()).Intersect(frame.Bounds());
-  for (int y = r.y; y < r.Bottom(); ++y) std::copy_n(frame.Row(y) + r.x, r.w, s.pixels.Row(y) + r.x);
   ++s.presents;
+  s.presented_areas += int(areas.size());
 }
 
 Point HeadlessBackend::WindowPosition(WindowId w) { return windows_.at(w).position; }
@@ -139,6 +143,7 @@ void HeadlessBackend::Expose(WindowId w) {
 }
 
 bool HeadlessBackend::NextEvent(BackendEvent& out) {
+  ++polls_;
   if (queue_.empty()) return false;
   out = queue_.front();
   queue_.pop_front();

@@ -26,7 +26,8 @@ class HeadlessBackend : public DisplayBackend {
                const Bitmap& small, const std::vector<std::uint8_t>& small_mask) override;
   void Show(WindowId w, Point screen_pos) override;
   void SetShape(WindowId w, const Region& region) override;
-  void Present(WindowId w, const Bitmap& frame, const PixelRect& area) override;
+  WindowPixels Pixels(WindowId w) override;
+  void Present(WindowId w, std::span<const PixelRect> areas) override;
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override { return pointer_; }
   WindowId WindowAt(Point screen) override;
@@ -57,13 +58,16 @@ class HeadlessBackend : public DisplayBackend {
     bool shown = false;
     std::string caption;
     std::optional<Region> shape;
-    Bitmap pixels;  // what was presented
+    Bitmap pixels;  // what the toolkit composed (it presents what it composes at once)
     Bitmap icon, small_icon;
     int presents = 0;
+    int presented_areas = 0;
     int moves_begun = 0;
   };
   const WindowState& Window(WindowId w) const { return windows_.at(w); }
   WindowId LastWindow() const { return last_id_; }
+  // How often the loop asked for an event: one DoEvents with nothing to do asks once.
+  int Polls() const { return polls_; }
   // The screen as a user sees it: the desktop colour, our shown windows within their shapes,
   // the foreign window on top.
   Bitmap Screen() const;
@@ -82,6 +86,7 @@ class HeadlessBackend : public DisplayBackend {
   std::map<WindowId, WindowState> windows_;
   std::deque<BackendEvent> queue_;
   WindowId last_id_ = 0;
+  int polls_ = 0;
   Point pointer_{0, 0};
   int buttons_ = 0;
   WindowId grab_ = 0;      // window that received the press the held buttons belong to

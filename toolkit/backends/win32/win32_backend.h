@@ -37,7 +37,8 @@ class Win32Backend final : public DisplayBackend {
   // monitor's work area (clear of the taskbar); any other position moves by the same amount.
   void Show(WindowId w, Point screen_pos) override;
   void SetShape(WindowId w, const Region& region) override;
-  void Present(WindowId w, const Bitmap& frame, const PixelRect& area) override;
+  WindowPixels Pixels(WindowId w) override;
+  void Present(WindowId w, std::span<const PixelRect> areas) override;
 
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override;

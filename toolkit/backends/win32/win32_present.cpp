@@ -1,5 +1,5 @@
 // Pixels to the screen: the toolkit's 0x00RRGGBB rows are already a 32-bit DIB's BGRX bytes,
-// so a frame is copied into a DIB section as it is and blitted from there.
+// so the toolkit composes into a DIB section and the changed areas are blitted from there.
 #include <algorithm>
 #include <cstring>
 
@@ -107,20 +107,25 @@ HRGN RegionToHrgn(const Region& region) {
   return ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
 }
 
-void Win32Backend::Present(WindowId id, const Bitmap& frame, const PixelRect& area) {
+WindowPixels Win32Backend::Pixels(WindowId id) {
+  Win32Window* w = s_->Find(id);
+  if (w == nullptr || w->pixels.bits == nullptr) return {};
+  // The toolkit composes straight into the DIB section: its rows are the toolkit's format.
+  return {reinterpret_cast<Pixel*>(w->pixels.bits), w->size.width, w->size.height, std::size_t(w->size.width)};
+}
+
+void Win32Backend::Present(WindowId id, std::span<const PixelRect> areas) {
   Win32Window* w = s_->Find(id);
   if (w == nullptr || w->pixels.bits == nullptr) return;
-  const PixelRect clip = area.Intersect({0, 0, w->size.width, w->size.height}).Intersect(frame.Bounds());
-  if (clip.Empty()) return;
-  for (int y = clip.y; y < clip.Bottom(); ++y)
-    std::memcpy(w->pixels.bits + std::size_t(y) * std::size_t(w->size.width) + std::size_t(clip.x),
-                frame.Row(y) + clip.x, std::size_t(clip.w) * sizeof(std::uint32_t));
   GdiFlush();
   w->pixels.presented = true;
-  if (HDC dc = GetDC(w->hwnd)) {
-    BitBlt(dc, clip.x, clip.y, clip.w, clip.h, w->pixels.dc, clip.x, clip.y, SRCCOPY);
-    ReleaseDC(w->hwnd, dc);
+  HDC dc = GetDC(w->hwnd);
+  if (dc == nullptr) return;
+  for (const PixelRect& area : areas) {
+    const PixelRect clip = area.Intersect({0, 0, w->size.width, w->size.height});
+    if (!clip.Empty()) BitBlt(dc, clip.x, clip.y, clip.w, clip.h, w->pixels.dc, clip.x, clip.y, SRCCOPY);
   }
+  ReleaseDC(w->hwnd, dc);
 }
 
 }  // namespace toolkit

@@ -182,6 +182,14 @@ bool X11Backend::ConnectionLost() {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// Whether reading the connection may find events: the socket has data, or a round trip since
+// our last read may have taken events off the socket into Xlib's buffers.
+static bool EventsMayWait(X11State& s) {
+  if (LastKnownRequestProcessed(s.display) != s.read_mark) return true;
+  pollfd p{ConnectionNumber(s.display), POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
 bool X11Backend::NextEvent(BackendEvent& out) {
   X11State& s = *s_;
   for (;;) {
@@ -192,11 +200,18 @@ bool X11Backend::NextEvent(BackendEvent& out) {
     }
     if (s.closed) return false;
     if (XQLength(s.display) == 0) {
+      // What we asked for goes out first. Then one look at the socket: an idle loop asks for
+      // events several times a wake-up, and a read of an empty socket, as XPending makes,
+      // costs two system calls more each time.
+      FlushRequests(s);
+      if (!EventsMayWait(s)) return false;
       if (ConnectionLost()) {
         s.MarkClosed();
         continue;
       }
-      if (XPending(s.display) == 0) return false;  // flushes, then reads what has arrived
+      const int queued = XEventsQueued(s.display, QueuedAfterReading);
+      s.read_mark = LastKnownRequestProcessed(s.display);
+      if (queued == 0) return false;
     }
     XEvent ev;
     XNextEvent(s.display, &ev);
@@ -207,12 +222,9 @@ bool X11Backend::NextEvent(BackendEvent& out) {
 void X11Backend::WaitFor(std::int64_t ms) {
   X11State& s = *s_;
   if (s.closed || !s.synthetic.empty() || XQLength(s.display) > 0) return;
-  if (ConnectionLost()) {
-    s.MarkClosed();
-    return;
-  }
-  // Also sends what we asked for, so the server has it before we sleep.
-  if (XPending(s.display) > 0) return;
+  // The server has what we asked for before we sleep; what it sent meanwhile wakes the poll.
+  FlushRequests(s);
+  if (LastKnownRequestProcessed(s.display) != s.read_mark) return;  // look again first
   pollfd p{ConnectionNumber(s.display), POLLIN, 0};
   const int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
   if (poll(&p, 1, timeout) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();

@@ -31,7 +31,8 @@ class X11Backend final : public DisplayBackend {
                const Bitmap& small, const std::vector<std::uint8_t>& small_mask) override;
   void Show(WindowId w, Point screen_pos) override;
   void SetShape(WindowId w, const Region& region) override;
-  void Present(WindowId w, const Bitmap& frame, const PixelRect& area) override;
+  WindowPixels Pixels(WindowId w) override;
+  void Present(WindowId w, std::span<const PixelRect> areas) override;
 
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override;

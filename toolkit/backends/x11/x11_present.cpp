@@ -1,6 +1,6 @@
-// Putting frames on the window. Each window keeps one image of its own size on our side;
-// Present copies the changed rectangle into it and one request puts that rectangle on the
-// window. On a local server the image lives in shared memory, so the pixels are not
+// Putting frames on the window. Each window keeps one image of its own size on our side,
+// which the toolkit composes into directly when its pixel layout is ours (the usual 24- and
+// 32-bit visuals); one request per changed rectangle puts it on the window. On a local server the image lives in shared memory, so the pixels are not
 // pushed through the socket; a server that cannot map our segment (a remote display, a
 // different IPC namespace) gets the same image through the socket instead.
 #include <sys/ipc.h>
@@ -92,22 +92,9 @@ struct Channel {
   unsigned long Place(unsigned v) const { return ((v * top + 127) / 255) << shift; }
 };
 
-void CopyArea(X11State& s, XImage& image, const Bitmap& frame, const PixelRect& r) {
-  if (SameLayout(image)) {
-    // A depth-32 visual reads the top byte as alpha: make it opaque.
-    const Pixel alpha = s.depth == 32 ? 0xFF000000u : 0u;
-    for (int y = r.y; y < r.Bottom(); ++y) {
-      const Pixel* src = &frame.pixels[std::size_t(y) * std::size_t(frame.width)] + r.x;
-      char* row = image.data + std::size_t(y) * std::size_t(image.bytes_per_line);
-      Pixel* dst = reinterpret_cast<Pixel*>(row) + r.x;
-      if (alpha == 0) {
-        std::memcpy(dst, src, std::size_t(r.w) * sizeof(Pixel));
-      } else {
-        for (int x = 0; x < r.w; ++x) dst[x] = src[x] | alpha;
-      }
-    }
-    return;
-  }
+// The window's pixels in another layout than ours: the toolkit composes into `staging`, and
+// each presented area is converted into the image.
+void ConvertArea(XImage& image, const Bitmap& frame, const PixelRect& r) {
   const Channel red(image.red_mask), green(image.green_mask), blue(image.blue_mask);
   for (int y = r.y; y < r.Bottom(); ++y) {
     for (int x = r.x; x < r.Right(); ++x) {
@@ -116,6 +103,14 @@ void CopyArea(X11State& s, XImage& image, const Bitmap& frame, const PixelRect& 
                 red.Place(unsigned(PixelRed(p))) | green.Place(unsigned(PixelGreen(p))) |
                     blue.Place(unsigned(PixelBlue(p))));
     }
+  }
+}
+
+// A depth-32 visual reads the top byte as alpha, which the toolkit leaves 0: make it opaque.
+void MakeOpaque(XImage& image, const PixelRect& r) {
+  for (int y = r.y; y < r.Bottom(); ++y) {
+    Pixel* row = reinterpret_cast<Pixel*>(image.data + std::size_t(y) * std::size_t(image.bytes_per_line));
+    for (int x = r.x; x < r.Right(); ++x) row[x] |= 0xFF000000u;
   }
 }
 
@@ -134,23 +129,48 @@ void ReleasePixels(X11State& s, X11Window& w) {
   p = X11Image{};
 }
 
-void X11Backend::Present(WindowId id, const Bitmap& frame, const PixelRect& area) {
+WindowPixels X11Backend::Pixels(WindowId id) {
   X11State& s = *s_;
   X11Window* w = s.Find(id);
-  if (w == nullptr || s.closed) return;
-  const PixelRect r =
-      area.Intersect(frame.Bounds()).Intersect({0, 0, w->size.width, w->size.height});
-  if (r.Empty() || !AcquirePixels(s, *w)) return;
-  XImage& image = *w->pixels.image;
-  CopyArea(s, image, frame, r);
-  if (w->pixels.shared) {
-    XShmPutImage(s.display, w->xid, w->gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w),
-                 unsigned(r.h), False);
-  } else {
-    XPutImage(s.display, w->xid, w->gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w),
-              unsigned(r.h));
+  if (w == nullptr) return {};
+  X11Image& p = w->pixels;
+  if (!s.closed && AcquirePixels(s, *w) && SameLayout(*p.image)) {
+    // Composed in place: nothing is copied on our side before the server takes it.
+    return {reinterpret_cast<Pixel*>(p.image->data), w->size.width, w->size.height,
+            std::size_t(p.image->bytes_per_line) / sizeof(Pixel)};
   }
-  XFlush(s.display);
+  if (p.staging.width != w->size.width || p.staging.height != w->size.height) {
+    p.staging = Bitmap(w->size.width, w->size.height);
+  }
+  return {p.staging.pixels.data(), p.staging.width, p.staging.height, std::size_t(p.staging.width)};
+}
+
+void X11Backend::Present(WindowId id, std::span<const PixelRect> areas) {
+  X11State& s = *s_;
+  X11Window* w = s.Find(id);
+  if (w == nullptr || s.closed || w->pixels.image == nullptr) return;
+  XImage& image = *w->pixels.image;
+  const bool in_place = SameLayout(image);
+  bool any = false;
+  for (const PixelRect& area : areas) {
+    const PixelRect r = area.Intersect({0, 0, w->size.width, w->size.height});
+    if (r.Empty()) continue;
+    if (!in_place) {
+      ConvertArea(image, w->pixels.staging, r);
+    } else if (s.depth == 32) {
+      MakeOpaque(image, r);
+    }
+    if (w->pixels.shared) {
+      XShmPutImage(s.display, w->xid, w->gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w),
+                   unsigned(r.h), False);
+    } else {
+      XPutImage(s.display, w->xid, w->gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w),
+                unsigned(r.h));
+    }
+    any = true;
+  }
+  // One write to the server for all the areas.
+  if (any) FlushRequests(s);
 }
 
 }  // namespace toolkit

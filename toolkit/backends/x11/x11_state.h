@@ -26,6 +26,7 @@ struct X11Image {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   bool shared = false;
+  Bitmap staging;  // composed here when the image's layout is not ours, converted on present
 };
 
 struct X11Window {
@@ -70,6 +71,11 @@ struct X11State {
   X11Move move;
   X11PointerPresence pointer;  // whether WindowAt may trust the server's pointer position
   bool closed = false;  // the connection is gone: no further Xlib call may be made
+  unsigned long flushed_before = 0;  // requests numbered below this have been handed over
+  // The last reply or event Xlib had taken in when we last read the connection through it.
+  // A round trip since (a pointer query, a sync) may have left events in Xlib's buffers, out
+  // of the socket, where a poll no longer sees them.
+  unsigned long read_mark = 0;
 
   X11Window* Find(WindowId w) {
     const auto it = windows.find(Window(w));
@@ -78,6 +84,15 @@ struct X11State {
   // The connection is gone: every window reports Closed once, and the backend goes quiet.
   void MarkClosed();
 };
+
+// Sends the requests made since the last flush; nothing (no system call) when there are none,
+// where XFlush itself would still read the socket.
+inline void FlushRequests(X11State& s) {
+  const unsigned long next = XNextRequest(s.display);
+  if (next == s.flushed_before) return;
+  XFlush(s.display);
+  s.flushed_before = next;
+}
 
 // x11_errors.cpp: protocol errors are ignored (a window that vanished is not fatal); a lost
 // connection ends the process with status 0. The trap records the first error between
