@@ -28,6 +28,7 @@
 #include "platform/linux/proc_text.h"
 #include "platform/linux/space_block.h"
 #include "platform/linux/system_information.h"
+#include "sampler/cpu_usage.h"
 
 namespace platform {
 namespace {
@@ -278,12 +279,13 @@ TEST(LinuxSystemInformation, RecordsFromFixtures) {
     NTSTATUS basic, performance;
   } cases[] = {
       {"no_such_root", STATUS_UNSUCCESSFUL, STATUS_UNSUCCESSFUL},
-      {"truncated", STATUS_SUCCESS, STATUS_UNSUCCESSFUL},
+      // A total line without its idle column: the processor lines are summed instead.
+      {"truncated", STATUS_SUCCESS, STATUS_SUCCESS},
       {"not_a_number", STATUS_SUCCESS, STATUS_UNSUCCESSFUL},
       {"huge", STATUS_SUCCESS, STATUS_UNSUCCESSFUL},
-      // 300 processors do not fit the record's byte; idle ticks that fit 64 bits do not
-      // once in 100-ns units.
-      {"huge_ticks", STATUS_UNSUCCESSFUL, STATUS_UNSUCCESSFUL},
+      // 300 processors are described as 255; idle ticks that fit 64 bits do not once in
+      // 100-ns units.
+      {"huge_ticks", STATUS_SUCCESS, STATUS_UNSUCCESSFUL},
       {"no_available", STATUS_UNSUCCESSFUL, STATUS_UNSUCCESSFUL},
   };
   for (const auto& c : cases) {
@@ -325,6 +327,87 @@ TEST(LinuxSystemInformation, TheBasicRecordUsesTheCountOfTheLastStatReading) {
             STATUS_SUCCESS);
   ASSERT_EQ(services.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr), STATUS_SUCCESS);
   EXPECT_EQ(basic[40], 2);  // the next reading brings the change
+  fs::remove_all(root);
+}
+
+// The Linux records with a clock of the test's own: each time-of-day query lies one second
+// after the one before, so the load depends on /proc/stat alone.
+class SteppedClockServices : public SystemServices {
+ public:
+  explicit SteppedClockServices(const std::string& proc_root) : linux_(proc_root) {}
+  void GlobalMemoryStatus(MEMORYSTATUS* status) override { linux_.GlobalMemoryStatus(status); }
+  NTSTATUS NtQuerySystemInformation(int info_class, void* buffer, std::uint32_t length,
+                                    std::uint32_t* return_length) override {
+    if (info_class != SystemTimeOfDayInformation) {
+      return linux_.NtQuerySystemInformation(info_class, buffer, length, return_length);
+    }
+    if (length != kTimeOfDayInformationLength || buffer == nullptr) return STATUS_INFO_LENGTH_MISMATCH;
+    std::memset(buffer, 0, length);
+    now_ += 10'000'000;
+    std::memcpy(static_cast<unsigned char*>(buffer) + 8, &now_, sizeof now_);
+    return STATUS_SUCCESS;
+  }
+  HANDLE GetCurrentProcess() override { return linux_.GetCurrentProcess(); }
+  bool SetProcessWorkingSetSize(HANDLE, SIZE_T, SIZE_T) override { return false; }
+  std::unique_ptr<Block> CommitSpaceBlock(std::size_t) override { return nullptr; }
+  std::intptr_t ShellExecuteA(std::uintptr_t, const std::string&, const std::string&, const std::string*,
+                              const std::string*, int) override {
+    return 0;
+  }
+  std::unique_ptr<Browser> CreateBrowser() override { return nullptr; }
+
+ private:
+  LinuxServices linux_;
+  std::int64_t now_ = 1'000'000'000;
+};
+
+TEST(LinuxSystemInformation, TheSamplerReadsTheRealLoadOfAnyMachine) {
+  enum class TotalLine { kWhole, kMissing, kShort };
+  const struct {
+    const char* name;
+    int processors;
+    int percent;
+    TotalLine total;
+  } cases[] = {
+      {"four processors", 4, 37, TotalLine::kWhole},
+      {"255, the most the record counts", 255, 37, TotalLine::kWhole},
+      {"256", 256, 37, TotalLine::kWhole},
+      {"300, idle", 300, 0, TotalLine::kWhole},
+      {"300, busy", 300, 100, TotalLine::kWhole},
+      {"1024", 1024, 63, TotalLine::kWhole},
+      {"8192", 8192, 1, TotalLine::kWhole},
+      {"no total line", 8, 25, TotalLine::kMissing},
+      {"a total line cut short", 8, 75, TotalLine::kShort},
+      {"no total line, 512 processors", 512, 50, TotalLine::kMissing},
+  };
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  ASSERT_GT(hz, 0);
+  const fs::path root = fs::path(::testing::TempDir()) / "stat_load";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    // Each processor idles (100 - percent) % of every second; a third of that is iowait.
+    const auto write_stat = [&](int second) {
+      const long idle_total = long(second) * hz * (100 - c.percent) / 100;
+      const long iowait = idle_total / 3, idle = idle_total - iowait;
+      std::ofstream stat(root / "stat");
+      if (c.total == TotalLine::kWhole) {
+        stat << "cpu  7 0 7 " << idle * c.processors << " " << iowait * c.processors << " 0 0 0 0 0\n";
+      } else if (c.total == TotalLine::kShort) {
+        stat << "cpu  7 0 7\n";
+      }
+      for (int i = 0; i < c.processors; ++i) stat << "cpu" << i << " 1 0 1 " << idle << " " << iowait << " 0 0\n";
+      stat << "intr 0\n";
+    };
+    write_stat(1000);
+    SteppedClockServices services(root.string());
+    clsCpuUsage sampler(services);
+    for (int second = 1001; second <= 1003; ++second) {
+      write_stat(second);
+      EXPECT_EQ(sampler.GetCPUUsage(), c.percent) << "second " << second;
+    }
+  }
   fs::remove_all(root);
 }
 

@@ -78,8 +78,11 @@ TEST(ProcStat, ReadsTheTotalLine) {
   } cases[] = {
       {"good", "idle 16250 iowait 520"},
       {"huge_ticks", "idle 92233720368547758 iowait 520"},
-      {"truncated", "truncated line"},   // "cpu  4705 150 1120": no idle column
-      {"no_available", "absent field"},  // no "cpu" line first
+      // "cpu  4705 150 1120" has no idle column; the four processor lines add up instead.
+      {"truncated", "idle 16250 iowait 520"},
+      {"no_total_line", "idle 8100 iowait 250"},   // only "cpu0" and "cpu1" lines
+      {"old_kernel", "idle 16250 iowait 0"},       // four columns: no iowait yet
+      {"no_available", "absent field"},  // no processor line at all
       {"not_a_number", "not a number"},  // "idle" where the number should be
       {"huge", "overflow"},              // an idle count beyond 64 bits
       {"no_such_root", "missing file"},
@@ -101,6 +104,7 @@ TEST(ProcStat, CountsProcessorLinesWhateverTheTotalLineHolds) {
       {"not_a_number", "4"},
       {"no_available", "0"},
       {"cut_cpu_line", "1"},  // the file ends inside "cpu1 1 2"
+      {"no_total_line", "2"},
       {"no_such_root", "missing file"},
   };
   for (const auto& c : cases) {
