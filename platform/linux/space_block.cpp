@@ -57,12 +57,12 @@ MemoryRoomSource ProcMemoryRoom(std::string proc_root, std::string cgroup_root) 
   return [proc_root = std::move(proc_root),
           cgroup_root = std::move(cgroup_root)]() -> std::optional<MemoryRoom> {
     const auto meminfo = ReadMeminfo(proc_root);
-    if (!meminfo || !meminfo->mem_total || !meminfo->mem_available) return std::nullopt;
+    if (!meminfo || !meminfo->mem_total || !meminfo->available) return std::nullopt;
     MemoryRoom room;
     room.total_phys = *meminfo->mem_total;
     // Swap that cannot be read counts as none: the reserve is then kept in memory alone.
     const std::uint64_t swap_free = meminfo->swap_free.value_or(0);
-    if (__builtin_add_overflow(*meminfo->mem_available, swap_free, &room.available)) {
+    if (__builtin_add_overflow(*meminfo->available, swap_free, &room.available)) {
       return std::nullopt;
     }
     room.cgroups = ReadCgroupLimits(proc_root, cgroup_root);

@@ -91,9 +91,16 @@ TEST(LinuxMemoryStatus, FiguresFromFixtures) {
       {"good",
        {sizeof(MEMORYSTATUS), 50, 16384000 * kKiB, 8192000 * kKiB, (16384000 + 2097152) * kKiB,
         (8192000 + 1048576) * kKiB, space, space - 123456 * kKiB}},
-      // Without MemAvailable, swap lines and VmSize only the total can be given; the
-      // figures that need the others are 0, not guessed.
-      {"no_available", {sizeof(MEMORYSTATUS), 0, 16384000 * kKiB, 0, 0, 0, space, 0}},
+      // Without MemAvailable and the file lists, MemFree is what is available (as procps
+      // counts it); without swap lines and VmSize the figures that need them are 0.
+      {"no_available", {sizeof(MEMORYSTATUS), 62, 16384000 * kKiB, 6144000 * kKiB, 0, 0, space, 0}},
+      // Without MemAvailable, the kernel's estimate from the file lists and reclaimable slab.
+      {"before_memavailable",
+       {sizeof(MEMORYSTATUS), 50, 4096000 * kKiB, 2020000 * kKiB, (4096000 + 1048576) * kKiB,
+        (2020000 + 524288) * kKiB, space, 0}},
+      // Available beyond the total is the total, for the page file as well.
+      {"available_above_total",
+       {sizeof(MEMORYSTATUS), 0, 1024000 * kKiB, 1024000 * kKiB, 1024000 * kKiB, 1024000 * kKiB, space, 0}},
       // Values that do not fit 64 bits in bytes are 0, never wrapped.
       {"huge", {sizeof(MEMORYSTATUS), 0, 0, 0, 0, 0, space, 0}},
       {"no_such_root", {sizeof(MEMORYSTATUS), 0, 0, 0, 0, 0, space, 0}},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 
 namespace platform::procfs {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Root(const std::string& name) {
   return std::string(ORVANE_TEST_DATA_DIR) + "/proc/" + name;
@@ -31,32 +35,80 @@ constexpr std::uint64_t kKiB = 1024;
 
 struct MeminfoCase {
   const char* root;
-  std::string total, available, swap_total, swap_free;
+  std::string total, available_line, swap_total, swap_free, available;
 };
 
 TEST(Meminfo, ReadsEachFieldOrSaysWhyNot) {
   const MeminfoCase cases[] = {
       {"good", std::to_string(16384000 * kKiB), std::to_string(8192000 * kKiB),
-       std::to_string(2097152 * kKiB), std::to_string(1048576 * kKiB)},
-      // The file ends in the middle of the MemAvailable line: its digits may be cut off.
+       std::to_string(2097152 * kKiB), std::to_string(1048576 * kKiB),
+       std::to_string(8192000 * kKiB)},
+      // The file ends in the middle of the MemAvailable line: its digits may be cut off, and
+      // nothing is estimated around a line that reads wrong.
       {"truncated", std::to_string(16384000 * kKiB), "truncated line", "absent field",
-       "absent field"},
+       "absent field", "truncated line"},
+      // No MemAvailable and no file lists (a kernel before 2.6.28): MemFree, as procps has it.
       {"no_available", std::to_string(16384000 * kKiB), "absent field", "absent field",
-       "absent field"},
+       "absent field", std::to_string(6144000 * kKiB)},
+      // No MemAvailable (before 3.14): MemFree - low + file - min(file/2, low) + SReclaimable
+      // - min(SReclaimable/2, low) with low = 16000 * 5/4 = 20000 kB:
+      // 1000000 - 20000 + 1000000 - 20000 + 80000 - 20000.
+      {"before_memavailable", std::to_string(4096000 * kKiB), "absent field",
+       std::to_string(1048576 * kKiB), std::to_string(524288 * kKiB), std::to_string(2020000 * kKiB)},
+      // More available than there is: the total.
+      {"available_above_total", std::to_string(1024000 * kKiB), std::to_string(99999999 * kKiB), "0",
+       "0", std::to_string(1024000 * kKiB)},
       // "16384x00 kB", "-8192000 kB", "2097152 MB", "kB"
-      {"not_a_number", "not a number", "not a number", "not a number", "not a number"},
+      {"not_a_number", "not a number", "not a number", "not a number", "not a number",
+       "not a number"},
       // 10^23 kB; 2^54 kB (fits as written, not in bytes); 2^64 - 1 kB; 2^64 bytes
-      {"huge", "overflow", "overflow", "overflow", "overflow"},
+      {"huge", "overflow", "overflow", "overflow", "overflow", "overflow"},
   };
   for (const MeminfoCase& c : cases) {
     SCOPED_TRACE(c.root);
     const auto info = ReadMeminfo(Root(c.root));
     ASSERT_TRUE(info.ok());
     EXPECT_EQ(Describe(info->mem_total), c.total);
-    EXPECT_EQ(Describe(info->mem_available), c.available);
+    EXPECT_EQ(Describe(info->mem_available), c.available_line);
     EXPECT_EQ(Describe(info->swap_total), c.swap_total);
     EXPECT_EQ(Describe(info->swap_free), c.swap_free);
+    EXPECT_EQ(Describe(info->available), c.available);
   }
+}
+
+TEST(Meminfo, TheEstimateWithoutMemAvailableNeverGoesBelowZeroOrWraps) {
+  const fs::path root = fs::path(::testing::TempDir()) / "meminfo_estimate";
+  const struct {
+    const char* name;
+    const char* meminfo;
+    const char* min_free_kbytes;  // null: no such file
+    std::string available;
+  } cases[] = {
+      // The watermark is more than there is to reclaim.
+      {"watermark above everything", "MemFree: 1000 kB\nActive(file): 100 kB\nInactive(file): 100 kB\n",
+       "65536", "0"},
+      {"no min_free_kbytes", "MemFree: 1000 kB\nActive(file): 300 kB\nInactive(file): 100 kB\nSReclaimable: 50 kB\n",
+       nullptr, std::to_string(1450 * kKiB)},
+      {"a garbled min_free_kbytes counts as none", "MemFree: 1000 kB\nActive(file): 0 kB\nInactive(file): 0 kB\n",
+       "lots", std::to_string(1000 * kKiB)},
+      {"one file list cut off", "MemFree: 1000 kB\nActive(file): 300 kB\nInactive(file): 1", "16",
+       "truncated line"},
+      {"file lists beyond 64 bits together",
+       "MemFree: 1 kB\nActive(file): 18014398509481983 kB\nInactive(file): 18014398509481983 kB\n", "0",
+       "overflow"},
+      {"no MemFree either", "Active(file): 300 kB\nInactive(file): 100 kB\n", "16", "absent field"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    fs::create_directories(root / "sys/vm");
+    std::ofstream(root / "meminfo") << c.meminfo;
+    if (c.min_free_kbytes != nullptr) std::ofstream(root / "sys/vm/min_free_kbytes") << c.min_free_kbytes << "\n";
+    const auto info = ReadMeminfo(root.string());
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ(Describe(info->available), c.available);
+  }
+  fs::remove_all(root);
 }
 
 TEST(Meminfo, MissingFileIsAnError) {
