@@ -108,14 +108,27 @@ void frmMain::Form_Load() {
   m_Cpu = std::make_unique<clsCpuUsage>(system_);
   m_Released = false;
   system_.GlobalMemoryStatus(&m_Mem);
-  pb(0).SetMax(MegabyteFigure(m_Mem.dwTotalPhys));
-  pb(1).SetMax(MegabyteFigure(m_Mem.dwTotalVirtual));
-  pb(2).SetMax(MegabyteFigure(m_Mem.dwTotalPageFile));
+  SetMetersMaxima();
   tmrCupUsage_Timer();
+}
+
+void frmMain::SetMetersMaxima() {
+  // The totals are taken once and for all, from the first reading that has them: a total
+  // that could not be read at start-up (0, which the meter refuses) would otherwise leave
+  // the meter at its initial 100 for the whole session.
+  const platform::SIZE_T totals[3] = {m_Mem.dwTotalPhys, m_Mem.dwTotalVirtual, m_Mem.dwTotalPageFile};
+  for (int i = 0; i < 3; ++i) {
+    if (maxima_set_[i]) continue;
+    const std::int32_t figure = MegabyteFigure(totals[i]);
+    if (figure <= 0) continue;
+    pb(i).SetMax(figure);
+    maxima_set_[i] = true;
+  }
 }
 
 void frmMain::tmrCupUsage_Timer() {
   system_.GlobalMemoryStatus(&m_Mem);
+  SetMetersMaxima();
   const auto show = [this](int i, platform::SIZE_T available, const char* lead) {
     pb(i).SetValue(MegabyteFigure(available));
     lbl(i).SetCaption(lead + std::to_string(pb(i).Value()) + "M/" + std::to_string(pb(i).Max()) + "M");

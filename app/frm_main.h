@@ -52,6 +52,7 @@ class frmMain : public toolkit::Form {
   void lbl_MouseMove(int index);
   void lbl_Click(int index);
   void Vista1_Click(std::int16_t& cmd);
+  void SetMetersMaxima();
   void ReleaseMemory();
   void ReleaseReport();
   void TrimWorkingSet();
@@ -64,6 +65,7 @@ class frmMain : public toolkit::Form {
   platform::SIZE_T m_AvailBefore = 0;
   std::int32_t m_ReleasedMB = 0;
   std::unique_ptr<platform::Browser> m_Browser;
+  bool maxima_set_[3] = {false, false, false};  // pb(0)..pb(2) have their totals
 };
 
 // The megabyte figure of a byte count: the count divided by 1,048,576, fraction dropped.
