@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "resources/resources.h"
 #include "app/build_texts.h"
@@ -33,7 +34,12 @@ std::int32_t MegabyteFigure(platform::SIZE_T bytes) {
 frmMain::frmMain(platform::SystemServices& system) : system_(system) {
   SetCaption("Orvane内存整理器");
   SetClientSize(5715, 4455);
-  SetIcon(toolkit::LoadPictureFromMemory(resources::Find(resources::kIcon)));
+  // A window without its icon is still the program: no memory for the picture is no reason
+  // to stop.
+  try {
+    SetIcon(toolkit::LoadPictureFromMemory(resources::Find(resources::kIcon)));
+  } catch (const std::bad_alloc&) {
+  }
   CreateControls();
   // Both timers count from Load: a tick before it would find no sampler and no maxima.
   tmrCupUsage.SetInterval(1000);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "toolkit/application.h"
 #include "toolkit/label.h"
@@ -50,9 +51,13 @@ void Form::SetIcon(toolkit::Picture p) {
   icon_ = std::move(p);
   if (!window_ || !icon_) return;
   // The full size with its mask made explicit, and the small one for title bars and lists.
-  const PictureData full = ScalePicture(*icon_, icon_->image.width, icon_->image.height);
-  const PictureData small = ScalePicture(*icon_, 16, 16);
-  Application::Current().Backend().SetIcon(window_, full.image, full.mask, small.image, small.mask);
+  // Without the memory for them the window goes without an icon: no reason to stop.
+  try {
+    const PictureData full = ScalePicture(*icon_, icon_->image.width, icon_->image.height);
+    const PictureData small = ScalePicture(*icon_, 16, 16);
+    Application::Current().Backend().SetIcon(window_, full.image, full.mask, small.image, small.mask);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void Form::SetClientSize(double width_twips, double height_twips) {

@@ -5,7 +5,9 @@
 #include "toolkit/picture.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "resources/resources.h"
@@ -105,7 +107,12 @@ Picture LoadPictureFromMemory(std::span<const std::uint8_t> bytes) {
   int width = 0, height = 0, channels = 0;
   const std::unique_ptr<stbi_uc, StbFree> rgba(
       stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4));
-  if (!rgba) Malformed(stbi_failure_reason());
+  if (!rgba) {
+    // The decoder's own allocation failing is no fault of the bitmap.
+    const char* why = stbi_failure_reason();
+    if (why != nullptr && std::strcmp(why, "outofmem") == 0) throw std::bad_alloc();
+    Malformed(why != nullptr ? why : "undecodable");
+  }
 
   auto picture = std::make_shared<PictureData>();
   picture->image = Bitmap(width, height);

@@ -65,15 +65,22 @@ void X11State::MarkClosed() {
   }
 }
 
-std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name) {
+std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError* why) {
+  OpenError ignored = OpenError::kNone;
+  if (why == nullptr) why = &ignored;
+  *why = OpenError::kNone;
   auto s = std::make_unique<X11State>();
   s->display = XOpenDisplay(display_name);
-  if (s->display == nullptr) return nullptr;
+  if (s->display == nullptr) {
+    *why = OpenError::kNoDisplay;
+    return nullptr;
+  }
   InstallErrorHandlers(s->display);
   s->screen = DefaultScreen(s->display);
   s->root = RootWindow(s->display, s->screen);
   if (!ChooseVisual(*s)) {
     XCloseDisplay(s->display);
+    *why = OpenError::kNoTrueColor;
     return nullptr;
   }
   InternAtoms(*s);
