@@ -118,23 +118,8 @@ SpaceBlock::~SpaceBlock() {
 SpaceBlockCommitter::SpaceBlockCommitter(MemoryRoomSource room) : room_(std::move(room)) {}
 
 bool SpaceBlockCommitter::Admit(std::uint64_t bytes) {
-  constexpr auto kFreshFor = std::chrono::milliseconds(100);
-  const auto now = std::chrono::steady_clock::now();
-  std::uint64_t spent = 0;
-  const bool reusable = have_reading_ && now - read_at_ < kFreshFor &&
-                        !__builtin_add_overflow(committed_since_, bytes, &spent) &&
-                        spent <= headroom_ / 2;
-  if (!reusable) {
-    const std::optional<MemoryRoom> room = room_ ? room_() : std::nullopt;
-    have_reading_ = room.has_value();
-    if (!room) return false;
-    read_at_ = now;
-    headroom_ = Headroom(*room);
-    committed_since_ = 0;
-    if (bytes > headroom_) return false;
-  }
-  committed_since_ += bytes;
-  return true;
+  const std::optional<MemoryRoom> room = room_ ? room_() : std::nullopt;
+  return room && bytes <= Headroom(*room);
 }
 
 std::unique_ptr<Block> SpaceBlockCommitter::Commit(std::size_t chars) {

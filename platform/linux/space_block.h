@@ -1,6 +1,5 @@
 #pragma once
 // The memory release's blocks: committed, written in full, and given back at once when freed.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,12 +66,11 @@ class SpaceBlock : public Block {
   std::size_t chars_;
 };
 
-// Commits blocks while the room allows. Reading the room costs about as much as a fifth of
-// committing a release block (/proc/meminfo and two files per cgroup level), so a reading
-// is reused: until half of the headroom it measured has been committed, and for at most
-// 100 ms. Memory freed meanwhile is not counted back. When availability falls only by what
-// we commit, this refuses exactly the blocks that a fresh reading before each would refuse;
-// others' allocations in the meantime are what the other half and the reserve are for.
+// Commits blocks while the room allows, reading the room afresh before every block. A
+// reading costs a few small file reads, little beside committing and writing a release block
+// of 2 MiB; a reading kept for several blocks would count nothing that others (another
+// instance of the program releasing at the same moment, say) took since. So N programs
+// releasing together overshoot the reserve by at most N blocks, which the reserve absorbs.
 class SpaceBlockCommitter {
  public:
   explicit SpaceBlockCommitter(MemoryRoomSource room);
@@ -84,10 +82,6 @@ class SpaceBlockCommitter {
   bool Admit(std::uint64_t bytes);
 
   MemoryRoomSource room_;
-  bool have_reading_ = false;
-  std::chrono::steady_clock::time_point read_at_{};
-  std::uint64_t headroom_ = 0;         // at the last reading
-  std::uint64_t committed_since_ = 0;  // bytes committed since it
 };
 
 }  // namespace platform::procfs

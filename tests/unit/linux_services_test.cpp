@@ -564,6 +564,42 @@ TEST(LinuxBlocks, RefusesTheBlockThatWouldCrossTheReserve) {
   }
 }
 
+TEST(LinuxBlocks, InstancesReleasingTogetherStopAtTheReserve) {
+  // Several programs in one machine (or one group) committing at the same time, block by
+  // block in turn: each reading of the room sees what the others took. Together they fill
+  // the room above the reserve and no block more.
+  for (const int instances : {1, 2, 3, 4}) {
+    for (const double blocks_of_room : {0.5, 3.5, 100.0}) {
+      SCOPED_TRACE(testing::Message() << instances << " instances, " << blocks_of_room << " blocks of room");
+      ShrinkingMachine machine;
+      const std::uint64_t block_bytes = kBlockChars * 2;
+      const std::uint64_t reserve = procfs::SafetyReserve(machine.total);
+      machine.available_at_start = reserve + static_cast<std::uint64_t>(blocks_of_room * double(block_bytes));
+      std::vector<std::unique_ptr<LinuxServices>> programs;
+      for (int i = 0; i < instances; ++i) {
+        programs.push_back(std::make_unique<LinuxServices>("/proc", "/sys/fs/cgroup", machine.Source()));
+      }
+      std::vector<std::unique_ptr<Block>> blocks;
+      std::vector<bool> done(std::size_t(instances), false);
+      for (int left = instances; left > 0;) {
+        for (int i = 0; i < instances; ++i) {
+          if (done[std::size_t(i)]) continue;
+          auto block = programs[std::size_t(i)]->CommitSpaceBlock(kBlockChars);
+          if (!block) {
+            done[std::size_t(i)] = true;
+            --left;
+            continue;
+          }
+          blocks.push_back(std::move(block));
+          machine.committed += block_bytes;
+        }
+      }
+      EXPECT_EQ(blocks.size(), std::size_t(blocks_of_room));
+      EXPECT_GE(machine.available_at_start - machine.committed, reserve);
+    }
+  }
+}
+
 TEST(LinuxBlocks, RefusedWhenTheRoomCannotBeRead) {
   LinuxServices services("/proc", "/sys/fs/cgroup", [] { return std::optional<MemoryRoom>(); });
   EXPECT_EQ(services.CommitSpaceBlock(kBlockChars), nullptr);
