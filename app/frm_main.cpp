@@ -161,6 +161,9 @@ void frmMain::Form_MouseDown(int, int, double, double) {
 void frmMain::cmd_Click(int index) {
   if (index == 0) toolkit::End();
   if (index == 1) {
+    // One release may start inside another (a click dispatched while it pumps events); a
+    // click beyond that is dropped, so a storm of clicks cannot stack releases up.
+    if (m_ReleasesRunning >= kMostReleasesRunning) return;
     lbl(4).SetVisible(false);
     ReleaseMemory();
   }
