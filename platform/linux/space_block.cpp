@@ -54,8 +54,8 @@ void* MapBlock(std::size_t bytes) {
 }  // namespace
 
 MemoryRoomSource ProcMemoryRoom(std::string proc_root, std::string cgroup_root) {
-  return [proc_root = std::move(proc_root),
-          cgroup_root = std::move(cgroup_root)]() -> std::optional<MemoryRoom> {
+  auto cgroups = std::make_shared<CgroupMemoryReader>(proc_root, std::move(cgroup_root));
+  return [proc_root = std::move(proc_root), cgroups]() -> std::optional<MemoryRoom> {
     const auto meminfo = ReadMeminfo(proc_root);
     if (!meminfo || !meminfo->mem_total || !meminfo->available) return std::nullopt;
     MemoryRoom room;
@@ -65,7 +65,9 @@ MemoryRoomSource ProcMemoryRoom(std::string proc_root, std::string cgroup_root) 
     if (__builtin_add_overflow(*meminfo->available, swap_free, &room.available)) {
       return std::nullopt;
     }
-    room.cgroups = ReadCgroupLimits(proc_root, cgroup_root);
+    CgroupMemory memory = cgroups->Read();
+    room.cgroups = std::move(memory.limits);
+    room.cgroup_unseen = memory.unseen;
     return room;
   };
 }
@@ -77,6 +79,9 @@ std::uint64_t SafetyReserve(std::uint64_t total_phys) {
 std::uint64_t CgroupReserve(std::uint64_t limit) { return limit / 10; }
 
 std::uint64_t Headroom(const MemoryRoom& room) {
+  // Confined to a group whose limit we cannot see: the machine's figures say nothing of how
+  // close the group is to it, and a block too many wakes the group's out-of-memory killer.
+  if (room.cgroup_unseen) return 0;
   const std::uint64_t reserve = SafetyReserve(room.total_phys);
   std::uint64_t headroom = room.available > reserve ? room.available - reserve : 0;
   for (const CgroupLimit& group : room.cgroups) {

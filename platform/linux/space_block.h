@@ -18,6 +18,9 @@ struct MemoryRoom {
   std::uint64_t total_phys = 0;  // MemTotal
   std::uint64_t available = 0;   // MemAvailable + SwapFree: what can be had without an OOM kill
   std::vector<CgroupLimit> cgroups;
+  // This process is in a memory cgroup whose limit cannot be read: nothing can be committed
+  // safely (see CgroupMemory::unseen).
+  bool cgroup_unseen = false;
 };
 
 // Where the room comes from: /proc and the cgroup files in the program, a fake in tests.
@@ -42,7 +45,8 @@ std::uint64_t SafetyReserve(std::uint64_t total_phys);
 // counts its page cache as well, so the margin also absorbs the error of that figure.
 std::uint64_t CgroupReserve(std::uint64_t limit);
 
-// How much can still be committed without going below any reserve (0 when none).
+// How much can still be committed without going below any reserve (0 when none, and 0 in
+// a group whose limit is unseen).
 std::uint64_t Headroom(const MemoryRoom& room);
 
 // A block of 16-bit space characters in its own anonymous mapping: unmapping it hands its

@@ -510,6 +510,8 @@ TEST(LinuxBlocks, HeadroomLeavesEveryReserve) {
        {16 * kGiB, 12 * kGiB, {{1 * kGiB, 768 * kMiB}}},
        1 * kGiB - 1 * kGiB / 10 - 768 * kMiB},
       {"a cgroup at its margin", {16 * kGiB, 12 * kGiB, {{1 * kGiB, 1000 * kMiB}}}, 0},
+      // Confined to a group whose limit cannot be read: nothing, whatever the machine has.
+      {"a cgroup whose limit is unseen", {16 * kGiB, 12 * kGiB, {}, true}, 0},
       {"the tightest of several",
        {16 * kGiB, 12 * kGiB, {{4 * kGiB, 1 * kGiB}, {2 * kGiB, 1 * kGiB}}},
        2 * kGiB - 2 * kGiB / 10 - 1 * kGiB},

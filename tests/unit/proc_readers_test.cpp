@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,102 @@ TEST(CgroupLimits, OwnGroupAndEveryGroupAbove) {
     SCOPED_TRACE(c.proc);
     EXPECT_EQ(DescribeLimits(ReadCgroupLimits(Root(c.proc), cgroups + c.cgroup_root)), c.expected);
   }
+}
+
+// A /proc and a mounted memory hierarchy of the test's own: the hierarchy is found through
+// mountinfo, wherever it is mounted, and the group through the mount's root.
+struct MountedCase {
+  const char* name;
+  const char* cgroup;      // /proc/self/cgroup
+  const char* mountinfo;   // "%M" stands for the hierarchy's mount point
+  const char* namespace_;  // what /proc/self/ns/cgroup links to; null: no link
+  // Files under the mount point, "path=content"; "%P" in a content is this process's id.
+  std::vector<std::string> files;
+  const char* expected;
+  bool unseen;
+};
+
+TEST(CgroupLimits, TheHierarchyIsFoundWhereItIsMountedAndTheGroupThroughTheMountsRoot) {
+  constexpr const char* kInitial = "cgroup:[4026531835]";
+  constexpr const char* kOwn = "cgroup:[4026532777]";
+  const std::string v1_mount = "36 32 0:33 %R %M rw,relatime - cgroup cgroup rw,memory\n";
+  const auto v1 = [&](const char* root) {
+    std::string line = v1_mount;
+    line.replace(line.find("%R"), 2, root);
+    return line;
+  };
+  const std::string other_mounts =
+      "33 32 0:30 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n"
+      "42 32 0:39 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+  const std::string v1_root = v1("/"), v1_up = v1("/.."), v1_up2 = v1("/../.."), v1_branch = v1("/docker/abc");
+  const std::string v2_up = "50 32 0:40 /.. %M rw - cgroup2 cgroup2 rw,nsdelegate\n";
+  const MountedCase cases[] = {
+      {"v1 mounted somewhere else", "4:memory:/box\n1:cpu:/\n", v1_root.c_str(), kInitial,
+       {"box/memory.limit_in_bytes=629145600", "box/memory.usage_in_bytes=367001600",
+        "memory.limit_in_bytes=9223372036854771712", "memory.usage_in_bytes=1000"},
+       "[629145600 367001600][9223372036854771712 1000]", false},
+      // unshare -C: the group reads as "/", the mount's root as one level above it.
+      {"v1 in a cgroup namespace", "4:memory:/\n", v1_up.c_str(), kOwn,
+       {"box/memory.limit_in_bytes=629145600", "box/memory.usage_in_bytes=367001600", "box/cgroup.procs=1\n%P\n",
+        "other/memory.limit_in_bytes=1048576", "other/memory.usage_in_bytes=0", "other/cgroup.procs=1\n",
+        "memory.limit_in_bytes=9223372036854771712", "memory.usage_in_bytes=1000"},
+       "[629145600 367001600][9223372036854771712 1000]", false},
+      {"v1 in a namespace two levels down, in a group below its root", "4:memory:/job\n", v1_up2.c_str(), kOwn,
+       {"a/ns/job/memory.limit_in_bytes=9223372036854771712", "a/ns/job/memory.usage_in_bytes=5",
+        "a/ns/job/cgroup.procs=%P\n", "a/ns/memory.limit_in_bytes=104857600", "a/ns/memory.usage_in_bytes=7",
+        "a/ns/cgroup.procs=", "b/ns/job/memory.limit_in_bytes=1", "b/ns/job/cgroup.procs=1\n"},
+       "[9223372036854771712 5][104857600 7]", false},
+      {"v2 in a cgroup namespace", "0::/\n", v2_up.c_str(), kOwn,
+       {"ns/memory.max=629145600", "ns/memory.current=1000", "ns/cgroup.procs=%P\n", "decoy/memory.max=1",
+        "decoy/cgroup.procs=1\n"},
+       "[629145600 1000]", false},
+      {"a container's mount of its own branch", "4:memory:/docker/abc\n", v1_branch.c_str(), kInitial,
+       {"memory.limit_in_bytes=1073741824", "memory.usage_in_bytes=5"}, "[1073741824 5]", false},
+      // Where the hierarchy is mounted there is nothing: /sys/fs/cgroup hidden from us.
+      {"hidden, in a group of its own", "4:memory:/box\n", v1_root.c_str(), kInitial, {}, "", true},
+      {"hidden, in a cgroup namespace", "4:memory:/\n", v1_up.c_str(), kOwn, {"box/cgroup.procs=1\n"}, "", true},
+      {"not mounted at all, in a namespace", "4:memory:/\n", other_mounts.c_str(), kOwn, {}, "", true},
+      // The root group has no limit to hide.
+      {"not mounted, in the root group", "4:memory:/\n", other_mounts.c_str(), kInitial, {}, "", false},
+      {"v2 without the memory controller below the root", "0::/app\n",
+       "50 32 0:40 / %M rw - cgroup2 cgroup2 rw\n", nullptr, {"app/cgroup.procs=%P\n"}, "", false},
+      {"a mount point with a blank in its name", "4:memory:/box\n", v1_root.c_str(), kInitial,
+       {"box/memory.limit_in_bytes=2097152", "box/memory.usage_in_bytes=3"}, "[2097152 3]", false},
+  };
+  const fs::path base = fs::path(::testing::TempDir()) / "cgroup_mounts";
+  for (const MountedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(base);
+    const fs::path proc = base / "proc";
+    const bool blank = std::string(c.name).find("blank") != std::string::npos;
+    const fs::path mount = base / (blank ? "cgroup fs/memory" : "cgroupfs/memory");
+    fs::create_directories(proc / "self/ns");
+    fs::create_directories(mount);
+    std::string mountinfo = c.mountinfo;
+    std::string mount_field = mount.string();
+    if (blank) mount_field.replace(mount_field.find(' '), 1, "\\040");
+    for (std::size_t at; (at = mountinfo.find("%M")) != std::string::npos;) mountinfo.replace(at, 2, mount_field);
+    std::ofstream(proc / "self/cgroup") << c.cgroup;
+    std::ofstream(proc / "self/mountinfo") << mountinfo;
+    if (c.namespace_ != nullptr) fs::create_symlink(c.namespace_, proc / "self/ns/cgroup");
+    for (const std::string& file : c.files) {
+      const std::size_t equals = file.find('=');
+      std::string content = file.substr(equals + 1);
+      for (std::size_t at; (at = content.find("%P")) != std::string::npos;) {
+        content.replace(at, 2, std::to_string(::getpid()));
+      }
+      const fs::path path = mount / file.substr(0, equals);
+      fs::create_directories(path.parent_path());
+      std::ofstream(path) << content;
+    }
+    CgroupMemoryReader reader(proc.string(), "/nonexistent");
+    const CgroupMemory memory = reader.Read();
+    EXPECT_EQ(DescribeLimits(memory.limits), c.expected);
+    EXPECT_EQ(memory.unseen, c.unseen);
+    // Read again from what the first reading found: the same.
+    EXPECT_EQ(DescribeLimits(reader.Read().limits), c.expected);
+  }
+  fs::remove_all(base);
 }
 
 }  // namespace
