@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "e2e/support/child_process.h"
 #include "e2e/support/wait.h"
@@ -15,15 +16,16 @@ namespace e2e {
 
 class PrivateDisplay {
  public:
-  PrivateDisplay() {
+  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `extra` more arguments ("-extension", "MIT-SHM").
+  explicit PrivateDisplay(const std::string& screen = "1024x768x24", const std::vector<std::string>& extra = {}) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     SpawnOptions options;
     options.quiet = true;
     options.pass_as_fd3 = fds[1];
-    server_ = ChildProcess::Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                   "-nolisten", "tcp", "-noreset"},
-                                  options);
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    server_ = ChildProcess::Spawn(argv, options);
     ::close(fds[1]);
     // The server writes its display number once it accepts connections.
     std::string number;
