@@ -34,19 +34,22 @@ bool ReleaseProgressShown(const Image& i) {
   return CountColour(i, layout::kProgressTitle, colours::kText) > 20;
 }
 
-// Waits until the program has used no processor time for half a second and shows no release
-// in progress; the ticks it had used by then, or nothing when it never came to rest.
+// Waits until the program has used no processor time for a second and a half and shows no
+// release in progress; the ticks it had used by then, or nothing when it never came to rest.
+// (A shorter quiet can be the program waiting for a server still busy with the input sent.)
 std::optional<long> TicksOnceIdle(OrvaneApp& app, std::chrono::milliseconds timeout) {
   std::optional<long> idle_at;
   std::optional<long> last = ProcessorTicks(app.Pid());
+  int quiet = 0;
   PollUntil(
       [&] {
         const auto now = ProcessorTicks(app.Pid());
         const auto image = app.Capture();
         const bool rests = now && last && *now == *last && image && !ReleaseProgressShown(*image);
         last = now;
-        if (rests) idle_at = now;
-        return rests;
+        quiet = rests ? quiet + 1 : 0;
+        if (quiet >= 3) idle_at = now;
+        return idle_at.has_value();
       },
       timeout, 500ms);
   return idle_at;
