@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "resources/resources.h"
 #include "app/build_texts.h"
@@ -33,7 +34,12 @@ std::int32_t MegabyteFigure(platform::SIZE_T bytes) {
 frmMain::frmMain(platform::SystemServices& system) : system_(system) {
   SetCaption("Orvane内存整理器");
   SetClientSize(5715, 4455);
-  SetIcon(toolkit::LoadPictureFromMemory(resources::Find(resources::kIcon)));
+  // A window without its icon is still the program: no memory for the picture is no reason
+  // to stop.
+  try {
+    SetIcon(toolkit::LoadPictureFromMemory(resources::Find(resources::kIcon)));
+  } catch (const std::bad_alloc&) {
+  }
   CreateControls();
   // Both timers count from Load: a tick before it would find no sampler and no maxima.
   tmrCupUsage.SetInterval(1000);
@@ -108,14 +114,27 @@ void frmMain::Form_Load() {
   m_Cpu = std::make_unique<clsCpuUsage>(system_);
   m_Released = false;
   system_.GlobalMemoryStatus(&m_Mem);
-  pb(0).SetMax(MegabyteFigure(m_Mem.dwTotalPhys));
-  pb(1).SetMax(MegabyteFigure(m_Mem.dwTotalVirtual));
-  pb(2).SetMax(MegabyteFigure(m_Mem.dwTotalPageFile));
+  SetMetersMaxima();
   tmrCupUsage_Timer();
+}
+
+void frmMain::SetMetersMaxima() {
+  // The totals are taken once and for all, from the first reading that has them: a total
+  // that could not be read at start-up (0, which the meter refuses) would otherwise leave
+  // the meter at its initial 100 for the whole session.
+  const platform::SIZE_T totals[3] = {m_Mem.dwTotalPhys, m_Mem.dwTotalVirtual, m_Mem.dwTotalPageFile};
+  for (int i = 0; i < 3; ++i) {
+    if (maxima_set_[i]) continue;
+    const std::int32_t figure = MegabyteFigure(totals[i]);
+    if (figure <= 0) continue;
+    pb(i).SetMax(figure);
+    maxima_set_[i] = true;
+  }
 }
 
 void frmMain::tmrCupUsage_Timer() {
   system_.GlobalMemoryStatus(&m_Mem);
+  SetMetersMaxima();
   const auto show = [this](int i, platform::SIZE_T available, const char* lead) {
     pb(i).SetValue(MegabyteFigure(available));
     lbl(i).SetCaption(lead + std::to_string(pb(i).Value()) + "M/" + std::to_string(pb(i).Max()) + "M");
@@ -142,6 +161,9 @@ void frmMain::Form_MouseDown(int, int, double, double) {
 void frmMain::cmd_Click(int index) {
   if (index == 0) toolkit::End();
   if (index == 1) {
+    // One release may start inside another (a click dispatched while it pumps events); a
+    // click beyond that is dropped, so a storm of clicks cannot stack releases up.
+    if (m_ReleasesRunning >= kMostReleasesRunning) return;
     lbl(4).SetVisible(false);
     ReleaseMemory();
   }

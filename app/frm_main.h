@@ -51,6 +51,7 @@ class frmMain : public toolkit::Form {
   void lbl_MouseMove(int index);
   void lbl_Click(int index);
   void Vista1_Click(std::int16_t& cmd);
+  void SetMetersMaxima();
   void ReleaseMemory();
   void ReleaseReport();
   void TrimWorkingSet();
@@ -63,6 +64,9 @@ class frmMain : public toolkit::Form {
   platform::SIZE_T m_AvailBefore = 0;
   std::int32_t m_ReleasedMB = 0;
   std::unique_ptr<platform::Browser> m_Browser;
+  bool maxima_set_[3] = {false, false, false};  // pb(0)..pb(2) have their totals
+  static constexpr int kMostReleasesRunning = 2;
+  int m_ReleasesRunning = 0;  // ReleaseMemory frames on the stack
 };
 
 // The megabyte figure of a byte count: the count divided by 1,048,576, fraction dropped.

@@ -12,6 +12,11 @@ constexpr std::int64_t kSpareMegabytes = 32;
 }  // namespace
 
 void frmMain::ReleaseMemory() {
+  struct Running {
+    int& count;
+    explicit Running(int& c) : count(++c) {}
+    ~Running() { --count; }
+  } running(m_ReleasesRunning);
   lbl(8).SetVisible(true);
   pb(4).SetVisible(true);
   lbl(4).SetVisible(false);

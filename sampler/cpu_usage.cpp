@@ -13,6 +13,13 @@ using platform::kNumberOfProcessorsOffset;
 using platform::kPerformanceInformationLength;
 using platform::kTimeOfDayInformationLength;
 
+// The idle counter grows in steps of one scheduler tick of one processor (10 ms at the usual
+// 100 ticks a second on Linux, 15.6 ms on Windows). Over an interval shorter than one such
+// step the idle growth is 0 or a whole step, so the share computed from it is 100 % or
+// nonsense: such an interval carries no figure. The first tick runs within microseconds of
+// the sampler's construction, which would otherwise show a busy machine for a second.
+constexpr std::int64_t kShortestInterval = 100'000;  // 10 ms in 100-ns units
+
 // The records, on the stack of each call; only one field of each is read.
 struct Records {
   alignas(8) unsigned char basic[kBasicInformationLength];
@@ -97,6 +104,11 @@ std::int32_t clsCpuUsage::GetCPUUsage() {
   const Counter idle = CounterAt<Counter>(records.performance, kIdleProcessTimeOffset);
   const Counter system = CounterAt<Counter>(records.time_of_day, kCurrentTimeOffset);
   const unsigned processors = records.basic[kNumberOfProcessorsOffset];
+
+  // Too short to measure: reported as a failed sample is, and the base stays, so the next
+  // call measures the whole time since it.
+  const std::optional<CURRENCY> elapsed = LiToCur(system).Minus(LiToCur(m_OldSystem));
+  if (elapsed && elapsed->raw() >= 0 && elapsed->raw() < kShortestInterval) return result;
 
   result =
       Load(LiToCur(idle), LiToCur(m_OldIdle), LiToCur(system), LiToCur(m_OldSystem), processors)

@@ -18,7 +18,8 @@ class clsCpuUsage {
   // -1 when a query fails; the previous sample is then kept. -1 as well when the counters
   // are so far apart that the arithmetic leaves CURRENCY's range (or the result a 32-bit
   // one), where the classic type would have raised an overflow error; that sample still
-  // becomes the base, so the next call measures normally again.
+  // becomes the base, so the next call measures normally again. -1 also for an interval
+  // shorter than the idle counter can resolve (10 ms); that sample does not become the base.
   std::int32_t GetCPUUsage();
 
  private:

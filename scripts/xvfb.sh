@@ -5,7 +5,7 @@
 # when its last client goes. It writes the display number and a newline to descriptor FD
 # once it accepts connections. exec: the caller's process id is the server's.
 #
-#   scripts/xvfb.sh FD [WIDTHxHEIGHTxDEPTH]      (default 1024x768x24)
+#   scripts/xvfb.sh FD [WIDTHxHEIGHTxDEPTH [MORE XVFB ARGUMENTS...]]   (default 1024x768x24)
 set -euo pipefail
-[[ $# -ge 1 && $1 =~ ^[0-9]+$ ]] || { echo "usage: xvfb.sh FD [WIDTHxHEIGHTxDEPTH]" >&2; exit 2; }
-exec Xvfb -displayfd "$1" -screen 0 "${2:-1024x768x24}" -nolisten tcp -noreset
+[[ $# -ge 1 && $1 =~ ^[0-9]+$ ]] || { echo "usage: xvfb.sh FD [WIDTHxHEIGHTxDEPTH [ARG...]]" >&2; exit 2; }
+exec Xvfb -displayfd "$1" -screen 0 "${2:-1024x768x24}" -nolisten tcp -noreset "${@:3}"

@@ -12,6 +12,11 @@ volatile std::sig_atomic_t g_end_requested = 0;
 // DoEvents keeps going while handlers produce more work, but not forever.
 constexpr int kMaxRounds = 32;
 constexpr int kMaxInputPerRound = 4096;
+// Handlers that pump events (an access key's, the release's) may run inside one another, one
+// queued press inside the last. This many DoEvents deep, presses of keys and buttons are taken
+// off the queue and dropped instead, so no backlog of input can grow the stack without bound;
+// paints, timers, releases, moves and the display's end are still handled.
+constexpr int kMaxNesting = 4;
 }  // namespace
 
 Application::Application(DisplayBackend& backend) : backend_(backend) { g_current = this; }
@@ -44,8 +49,14 @@ void Application::RequestEnd() noexcept { g_end_requested = 1; }
 void Application::DoEvents() {
   if (ended_) return;
   if (g_end_requested) End();
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(++d) {}
+    ~Depth() { --depth; }
+  } nesting(depth_);
+  const bool drop_presses = depth_ > kMaxNesting;
   for (int round = 0; round < kMaxRounds; ++round) {
-    bool busy = DispatchInput();
+    bool busy = DispatchInput(drop_presses);
     busy |= PaintAll();
     busy |= FireDueTimers();
     FlushAll();
@@ -53,13 +64,14 @@ void Application::DoEvents() {
   }
 }
 
-bool Application::DispatchInput() {
+bool Application::DispatchInput(bool drop_presses) {
   bool any = false;
   BackendEvent ev;
   for (int n = 0; n < kMaxInputPerRound && backend_.NextEvent(ev); ++n) {
     any = true;
     using Kind = BackendEvent::Kind;
     if (ev.kind == Kind::Closed) End();
+    if (drop_presses && (ev.kind == Kind::KeyDown || ev.kind == Kind::ButtonDown)) continue;
     if (Form* f = FormOfWindow(ev.window)) f->HandleEvent(ev);
   }
   return any;

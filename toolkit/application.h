@@ -30,7 +30,8 @@ class Application {
   DisplayBackend& Backend() { return backend_; }
   std::int64_t Now() { return backend_.NowMs(); }
 
-  // Dispatches everything pending (input, paints, due timers) and returns.
+  // Dispatches everything pending (input, paints, due timers) and returns. Called from
+  // handlers that it runs, nested more than a few deep, it drops key and button presses.
   void DoEvents();
   // Loads and shows `main`, then dispatches until End, or the display goes away. Returns the
   // exit status (0).
@@ -57,7 +58,7 @@ class Application {
   Form* FormOfWindow(WindowId w) const;
   void AddTimer(Timer* t);
   void RemoveTimer(Timer* t);
-  bool DispatchInput();
+  bool DispatchInput(bool drop_presses);
   bool FireDueTimers();
   bool PaintAll();
   void FlushAll();
@@ -68,6 +69,7 @@ class Application {
   std::vector<Timer*> timers_;
   HWND last_handle_ = 0x100;
   bool ended_ = false;
+  int depth_ = 0;  // DoEvents frames on the stack
 };
 
 }  // namespace toolkit

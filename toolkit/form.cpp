@@ -2,6 +2,7 @@
 #include "toolkit/form.h"
 
 #include <algorithm>
+#include <new>
 
 #include "toolkit/application.h"
 #include "toolkit/picture_scale.h"
@@ -37,9 +38,13 @@ void Form::SetIcon(toolkit::Picture p) {
   icon_ = std::move(p);
   if (!window_ || !icon_) return;
   // The full size with its mask made explicit, and the small one for title bars and lists.
-  const PictureData full = ScalePicture(*icon_, icon_->Width(), icon_->Height());
-  const PictureData small = ScalePicture(*icon_, 16, 16);
-  Application::Current().Backend().SetIcon(window_, full.Image(), full.Mask(), small.Image(), small.Mask());
+  // Without the memory for them the window goes without an icon: no reason to stop.
+  try {
+    const PictureData full = ScalePicture(*icon_, icon_->Width(), icon_->Height());
+    const PictureData small = ScalePicture(*icon_, 16, 16);
+    Application::Current().Backend().SetIcon(window_, full.Image(), full.Mask(), small.Image(), small.Mask());
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void Form::SetClientSize(double width_twips, double height_twips) {

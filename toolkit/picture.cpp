@@ -5,7 +5,9 @@
 #include "toolkit/picture.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "toolkit/units.h"
@@ -119,7 +121,12 @@ void DecodeChecked(std::span<const std::uint8_t> bytes, Bitmap& image, std::vect
   int width = 0, height = 0, channels = 0;
   const std::unique_ptr<stbi_uc, StbFree> rgba(
       stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4));
-  if (!rgba) Malformed(stbi_failure_reason());
+  if (!rgba) {
+    // The decoder's own allocation failing is no fault of the bitmap.
+    const char* why = stbi_failure_reason();
+    if (why != nullptr && std::strcmp(why, "outofmem") == 0) throw std::bad_alloc();
+    Malformed(why != nullptr ? why : "undecodable");
+  }
 
   image = Bitmap(width, height);
   const std::size_t count = std::size_t(width) * std::size_t(height);

@@ -1,7 +1,11 @@
 #include "platform/linux/cgroup_memory.h"
 
-#include <optional>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/linux/proc_text.h"
 
@@ -9,44 +13,49 @@ namespace platform::procfs {
 namespace {
 
 struct Membership {
-  std::string directory;  // the memory hierarchy's mount under the cgroup root
-  std::string path;       // the process's group within it, starting with '/'
+  std::string path;  // the process's group within its hierarchy, starting with '/'
   bool v1 = false;
 };
 
-bool HasMemoryController(std::string_view controllers) {
-  while (!controllers.empty()) {
-    const std::size_t comma = controllers.find(',');
-    if (controllers.substr(0, comma) == "memory") return true;
+bool HasOption(std::string_view options, std::string_view wanted) {
+  while (!options.empty()) {
+    const std::size_t comma = options.find(',');
+    if (options.substr(0, comma) == wanted) return true;
     if (comma == std::string_view::npos) break;
-    controllers.remove_prefix(comma + 1);
+    options.remove_prefix(comma + 1);
   }
   return false;
+}
+
+// The components of a '/'-separated path, empty ones left out.
+std::vector<std::string> Components(std::string_view path) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty()) parts.emplace_back(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
 }
 
 // A group path must stay inside the hierarchy it names.
 bool IsSafeGroupPath(std::string_view path) {
   if (path.empty() || path.front() != '/') return false;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (path.substr(start, slash - start) == "..") return false;
-    start = slash + 1;
+  for (const std::string& part : Components(path)) {
+    if (part == "..") return false;
   }
   return true;
 }
 
-std::optional<Membership> FindMembership(const std::string& proc_root) {
-  const auto text = ReadTextFile(JoinPath(proc_root, "self/cgroup"));
-  if (!text) return std::nullopt;
+std::optional<Membership> FindMembership(std::string_view text) {
   std::optional<Membership> v2;
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    const std::size_t newline = rest.find('\n');
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
     if (newline == std::string_view::npos) break;  // a cut-off line names no group safely
-    const std::string_view line = rest.substr(0, newline);
-    rest.remove_prefix(newline + 1);
+    const std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline + 1);
     // "hierarchy-ID:controller-list:cgroup-path" (man 7 cgroups, /proc/[pid]/cgroup)
     const std::size_t first = line.find(':');
     if (first == std::string_view::npos) continue;
@@ -56,10 +65,105 @@ std::optional<Membership> FindMembership(const std::string& proc_root) {
     const std::string_view controllers = line.substr(first + 1, second - first - 1);
     const std::string path(line.substr(second + 1));
     if (!IsSafeGroupPath(path)) continue;
-    if (HasMemoryController(controllers)) return Membership{"memory", path, true};
-    if (id == "0" && controllers.empty()) v2 = Membership{"", path, false};
+    if (HasOption(controllers, "memory")) return Membership{path, true};
+    if (id == "0" && controllers.empty()) v2 = Membership{path, false};
   }
   return v2;
+}
+
+// mountinfo writes blanks, tabs, newlines and backslashes in paths as \ooo (octal).
+std::string Unescape(std::string_view field) {
+  const auto octal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+      out.push_back(char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
+      i += 3;
+      continue;
+    }
+    out.push_back(field[i]);
+  }
+  return out;
+}
+
+// `path` without a trailing slash (but "/" stays).
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+struct Mount {
+  std::string root;         // the directory of the hierarchy mounted there
+  std::string mount_point;  // where
+};
+
+// The mounts of the memory hierarchy: "cgroup" with the "memory" super option for v1,
+// "cgroup2" for v2 (proc(5), /proc/[pid]/mountinfo).
+std::vector<Mount> MemoryMounts(std::string_view text, bool v1) {
+  std::vector<Mount> mounts;
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) break;
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline + 1);
+    std::vector<std::string_view> fields;
+    while (!line.empty()) {
+      const std::size_t blank = line.find(' ');
+      fields.push_back(line.substr(0, blank));
+      if (blank == std::string_view::npos) break;
+      line.remove_prefix(blank + 1);
+    }
+    // id parent major:minor root mount-point options [optional fields] - type source super-options
+    std::size_t dash = 6;
+    while (dash < fields.size() && fields[dash] != "-") ++dash;
+    if (dash + 3 >= fields.size()) continue;
+    const std::string_view type = fields[dash + 1];
+    const std::string_view options = fields[dash + 3];
+    const bool wanted = v1 ? type == "cgroup" && HasOption(options, "memory") : type == "cgroup2";
+    if (wanted) mounts.push_back(Mount{Unescape(fields[3]), Unescape(fields[4])});
+  }
+  return mounts;
+}
+
+bool Readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+bool ListsProcess(const std::string& procs_file, pid_t pid) {
+  const auto text = ReadTextFile(procs_file);
+  if (!text) return false;
+  const std::string wanted = std::to_string(pid);
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
+    if (rest.substr(0, newline) == wanted) return true;
+    if (newline == std::string_view::npos) break;
+    rest.remove_prefix(newline + 1);
+  }
+  return false;
+}
+
+// The directories `depth` levels below `directory` whose `below` lists this process: the
+// root of our cgroup namespace, seen from a mount made outside it. Bounded, as a hierarchy
+// may hold thousands of groups.
+std::optional<std::string> FindNamespaceRoot(const std::string& directory, int depth, const std::string& below,
+                                             int& budget) {
+  if (depth == 0) {
+    const std::string group = JoinPath(directory, below);
+    if (ListsProcess(JoinPath(group, "cgroup.procs"), ::getpid())) return group;
+    return std::nullopt;
+  }
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (!found && budget > 0) {
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (entry->d_type != DT_DIR || name == "." || name == "..") continue;
+    --budget;
+    found = FindNamespaceRoot(JoinPath(directory, name), depth - 1, below, budget);
+  }
+  ::closedir(dir);
+  return found;
 }
 
 // The number in a one-value cgroup file; nullopt for "max", a missing file or garbage.
@@ -73,30 +177,94 @@ std::optional<std::uint64_t> ReadValue(const std::string& path) {
   return *number;
 }
 
+// Whether the process has a cgroup namespace of its own: the initial one's inode number is
+// fixed (PROC_CGROUP_INIT_INO, include/linux/proc_ns.h).
+bool InOwnCgroupNamespace(const std::string& proc_root) {
+  const std::string link = JoinPath(proc_root, "self/ns/cgroup");
+  char target[64] = {};
+  const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (length <= 0) return false;
+  return std::string_view(target, std::size_t(length)) != "cgroup:[4026531835]";
+}
+
+const char* LimitFile(bool v1) { return v1 ? "memory.limit_in_bytes" : "memory.max"; }
+const char* UsageFile(bool v1) { return v1 ? "memory.usage_in_bytes" : "memory.current"; }
+
+// A directory we take for the process's group: v1 groups all have their limit file, v2
+// groups their process list (memory.max only where the parent enables the controller).
+bool LooksLikeGroup(const std::string& directory, bool v1) {
+  return Readable(JoinPath(directory, v1 ? LimitFile(true) : "cgroup.procs"));
+}
+
 }  // namespace
 
-std::vector<CgroupLimit> ReadCgroupLimits(const std::string& proc_root,
-                                          const std::string& cgroup_root) {
-  std::vector<CgroupLimit> limits;
-  const auto membership = FindMembership(proc_root);
-  if (!membership) return limits;
-  const std::string hierarchy = JoinPath(cgroup_root, membership->directory);
-  const char* limit_file = membership->v1 ? "memory.limit_in_bytes" : "memory.max";
-  const char* usage_file = membership->v1 ? "memory.usage_in_bytes" : "memory.current";
+CgroupMemoryReader::CgroupMemoryReader(std::string proc_root, std::string cgroup_root)
+    : proc_root_(std::move(proc_root)), cgroup_root_(std::move(cgroup_root)) {}
 
-  // From the process's own group up to the hierarchy's root.
-  std::string group = membership->path;
-  while (true) {
-    const std::string directory = JoinPath(hierarchy, group);
-    if (const auto limit = ReadValue(JoinPath(directory, limit_file))) {
-      const auto usage = ReadValue(JoinPath(directory, usage_file));
-      limits.push_back(CgroupLimit{*limit, usage.value_or(*limit)});
-    }
-    if (group == "/") break;
-    const std::size_t slash = group.find_last_of('/');
-    group = slash == 0 ? std::string("/") : group.substr(0, slash);
+std::optional<CgroupMemoryReader::Place> CgroupMemoryReader::Locate(const std::string& cgroup_text) {
+  const auto membership = FindMembership(cgroup_text);
+  if (!membership) return std::nullopt;
+  const bool v1 = membership->v1;
+  const auto mountinfo = ReadTextFile(JoinPath(proc_root_, "self/mountinfo"));
+  if (!mountinfo) {
+    const std::string top = JoinPath(cgroup_root_, v1 ? "memory" : "");
+    return Place{JoinPath(top, membership->path), top, v1};
   }
-  return limits;
+  const std::vector<std::string> group = Components(membership->path);
+  for (const Mount& mount : MemoryMounts(*mountinfo, v1)) {
+    const std::vector<std::string> root = Components(mount.root);
+    std::size_t ups = 0;
+    while (ups < root.size() && root[ups] == "..") ++ups;
+    if (ups == 0) {
+      // The mount shows the hierarchy from `root` down: the group must lie below it.
+      if (root.size() > group.size() || !std::equal(root.begin(), root.end(), group.begin())) continue;
+      std::string directory = mount.mount_point;
+      for (std::size_t i = root.size(); i < group.size(); ++i) directory = JoinPath(directory, group[i]);
+      if (LooksLikeGroup(directory, v1)) return Place{directory, mount.mount_point, v1};
+      continue;
+    }
+    // A mount from outside our cgroup namespace: its root lies `ups` levels above ours.
+    if (ups != root.size()) continue;  // a branch beside ours, which cannot hold our group
+    int budget = 10000;
+    const auto found = FindNamespaceRoot(mount.mount_point, int(ups), membership->path, budget);
+    if (found && LooksLikeGroup(*found, v1)) return Place{*found, mount.mount_point, v1};
+  }
+  return std::nullopt;
+}
+
+CgroupMemory CgroupMemoryReader::Read() {
+  CgroupMemory result;
+  const auto text = ReadTextFile(JoinPath(proc_root_, "self/cgroup"));
+  if (!text) return result;
+  const auto membership = FindMembership(*text);
+  if (!membership) return result;
+  if (!place_ || *text != located_for_ || !LooksLikeGroup(place_->directory, place_->v1)) {
+    place_ = Locate(*text);
+    located_for_ = *text;
+  }
+  if (!place_) {
+    // A group of our own we cannot see into: its limit may be anything.
+    result.unseen = membership->path != "/" || InOwnCgroupNamespace(proc_root_);
+    return result;
+  }
+  // From the process's own group up to the highest one the mount shows.
+  std::string directory = WithoutTrailingSlash(place_->directory);
+  const std::string top = WithoutTrailingSlash(place_->top);
+  while (true) {
+    if (const auto limit = ReadValue(JoinPath(directory, LimitFile(place_->v1)))) {
+      const auto usage = ReadValue(JoinPath(directory, UsageFile(place_->v1)));
+      result.limits.push_back(CgroupLimit{*limit, usage.value_or(*limit)});
+    }
+    if (directory.size() <= top.size()) break;
+    const std::size_t slash = directory.find_last_of('/');
+    if (slash == std::string::npos || slash < top.size()) break;
+    directory.resize(slash);
+  }
+  return result;
+}
+
+std::vector<CgroupLimit> ReadCgroupLimits(const std::string& proc_root, const std::string& cgroup_root) {
+  return CgroupMemoryReader(proc_root, cgroup_root).Read().limits;
 }
 
 }  // namespace platform::procfs

@@ -51,14 +51,14 @@ void FillMemoryStatus(const std::string& proc_root, MEMORYSTATUS* status) {
   if (meminfo) {
     const Meminfo& info = *meminfo;
     status->dwTotalPhys = info.mem_total.value_or(0);
-    status->dwAvailPhys = info.mem_available.value_or(0);
+    status->dwAvailPhys = info.available.value_or(0);
     // The page file is what can be committed: physical memory plus swap, as free's Mem and
     // Swap rows add up (its total and available columns, and the swap row's total and free).
     status->dwTotalPageFile = SumOrZero(info.mem_total, info.swap_total);
-    status->dwAvailPageFile = SumOrZero(info.mem_available, info.swap_free);
-    if (info.mem_total && info.mem_available && *info.mem_total > 0) {
+    status->dwAvailPageFile = SumOrZero(info.available, info.swap_free);
+    if (info.mem_total && info.available && *info.mem_total > 0) {
       const std::uint64_t total = *info.mem_total;
-      const std::uint64_t used = total - std::min(total, *info.mem_available);
+      const std::uint64_t used = total - std::min(total, *info.available);
       // The share of physical memory in use, (MemTotal - MemAvailable) / MemTotal, as the
       // classic figure is total less available physical. In double: used * 100 could wrap
       // for absurd totals, and a percent needs no more precision than a double has.

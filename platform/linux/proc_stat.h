@@ -15,8 +15,11 @@ struct CpuTimes {
   std::uint64_t iowait_ticks = 0;
 };
 
-// Reads the first line of `<proc_root>/stat`. kAbsentField when it is not the "cpu" total,
-// kTruncated when it has fewer than five numbers or no end of line.
+// Reads the first line of `<proc_root>/stat`; without iowait column (kernels before 2.5.41)
+// iowait is 0. When that "cpu" total is missing or has fewer than four numbers, the sum of
+// the complete "cpuN" lines after it stands in; when there are none either: kAbsentField
+// (no total line) or kTruncated (a short one or no end of line). Words or figures beyond
+// 64 bits in the total line are kNotANumber and kOverflow.
 ProcResult<CpuTimes> ReadCpuTimes(const std::string& proc_root);
 
 // The number of "cpuN" lines after it in `<proc_root>/stat`, one per online processor;

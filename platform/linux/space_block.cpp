@@ -54,18 +54,20 @@ void* MapBlock(std::size_t bytes) {
 }  // namespace
 
 MemoryRoomSource ProcMemoryRoom(std::string proc_root, std::string cgroup_root) {
-  return [proc_root = std::move(proc_root),
-          cgroup_root = std::move(cgroup_root)]() -> std::optional<MemoryRoom> {
+  auto cgroups = std::make_shared<CgroupMemoryReader>(proc_root, std::move(cgroup_root));
+  return [proc_root = std::move(proc_root), cgroups]() -> std::optional<MemoryRoom> {
     const auto meminfo = ReadMeminfo(proc_root);
-    if (!meminfo || !meminfo->mem_total || !meminfo->mem_available) return std::nullopt;
+    if (!meminfo || !meminfo->mem_total || !meminfo->available) return std::nullopt;
     MemoryRoom room;
     room.total_phys = *meminfo->mem_total;
     // Swap that cannot be read counts as none: the reserve is then kept in memory alone.
     const std::uint64_t swap_free = meminfo->swap_free.value_or(0);
-    if (__builtin_add_overflow(*meminfo->mem_available, swap_free, &room.available)) {
+    if (__builtin_add_overflow(*meminfo->available, swap_free, &room.available)) {
       return std::nullopt;
     }
-    room.cgroups = ReadCgroupLimits(proc_root, cgroup_root);
+    CgroupMemory memory = cgroups->Read();
+    room.cgroups = std::move(memory.limits);
+    room.cgroup_unseen = memory.unseen;
     return room;
   };
 }
@@ -77,6 +79,9 @@ std::uint64_t SafetyReserve(std::uint64_t total_phys) {
 std::uint64_t CgroupReserve(std::uint64_t limit) { return limit / 10; }
 
 std::uint64_t Headroom(const MemoryRoom& room) {
+  // Confined to a group whose limit we cannot see: the machine's figures say nothing of how
+  // close the group is to it, and a block too many wakes the group's out-of-memory killer.
+  if (room.cgroup_unseen) return 0;
   const std::uint64_t reserve = SafetyReserve(room.total_phys);
   std::uint64_t headroom = room.available > reserve ? room.available - reserve : 0;
   for (const CgroupLimit& group : room.cgroups) {
@@ -118,23 +123,8 @@ SpaceBlock::~SpaceBlock() {
 SpaceBlockCommitter::SpaceBlockCommitter(MemoryRoomSource room) : room_(std::move(room)) {}
 
 bool SpaceBlockCommitter::Admit(std::uint64_t bytes) {
-  constexpr auto kFreshFor = std::chrono::milliseconds(100);
-  const auto now = std::chrono::steady_clock::now();
-  std::uint64_t spent = 0;
-  const bool reusable = have_reading_ && now - read_at_ < kFreshFor &&
-                        !__builtin_add_overflow(committed_since_, bytes, &spent) &&
-                        spent <= headroom_ / 2;
-  if (!reusable) {
-    const std::optional<MemoryRoom> room = room_ ? room_() : std::nullopt;
-    have_reading_ = room.has_value();
-    if (!room) return false;
-    read_at_ = now;
-    headroom_ = Headroom(*room);
-    committed_since_ = 0;
-    if (bytes > headroom_) return false;
-  }
-  committed_since_ += bytes;
-  return true;
+  const std::optional<MemoryRoom> room = room_ ? room_() : std::nullopt;
+  return room && bytes <= Headroom(*room);
 }
 
 std::unique_ptr<Block> SpaceBlockCommitter::Commit(std::size_t chars) {

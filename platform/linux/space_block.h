@@ -1,6 +1,5 @@
 #pragma once
 // The memory release's blocks: committed, written in full, and given back at once when freed.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +18,9 @@ struct MemoryRoom {
   std::uint64_t total_phys = 0;  // MemTotal
   std::uint64_t available = 0;   // MemAvailable + SwapFree: what can be had without an OOM kill
   std::vector<CgroupLimit> cgroups;
+  // This process is in a memory cgroup whose limit cannot be read: nothing can be committed
+  // safely (see CgroupMemory::unseen).
+  bool cgroup_unseen = false;
 };
 
 // Where the room comes from: /proc and the cgroup files in the program, a fake in tests.
@@ -43,7 +45,8 @@ std::uint64_t SafetyReserve(std::uint64_t total_phys);
 // counts its page cache as well, so the margin also absorbs the error of that figure.
 std::uint64_t CgroupReserve(std::uint64_t limit);
 
-// How much can still be committed without going below any reserve (0 when none).
+// How much can still be committed without going below any reserve (0 when none, and 0 in
+// a group whose limit is unseen).
 std::uint64_t Headroom(const MemoryRoom& room);
 
 // A block of 16-bit space characters in its own anonymous mapping: unmapping it hands its
@@ -67,12 +70,11 @@ class SpaceBlock : public Block {
   std::size_t chars_;
 };
 
-// Commits blocks while the room allows. Reading the room costs about as much as a fifth of
-// committing a release block (/proc/meminfo and two files per cgroup level), so a reading
-// is reused: until half of the headroom it measured has been committed, and for at most
-// 100 ms. Memory freed meanwhile is not counted back. When availability falls only by what
-// we commit, this refuses exactly the blocks that a fresh reading before each would refuse;
-// others' allocations in the meantime are what the other half and the reserve are for.
+// Commits blocks while the room allows, reading the room afresh before every block. A
+// reading costs a few small file reads, little beside committing and writing a release block
+// of 2 MiB; a reading kept for several blocks would count nothing that others (another
+// instance of the program releasing at the same moment, say) took since. So N programs
+// releasing together overshoot the reserve by at most N blocks, which the reserve absorbs.
 class SpaceBlockCommitter {
  public:
   explicit SpaceBlockCommitter(MemoryRoomSource room);
@@ -84,10 +86,6 @@ class SpaceBlockCommitter {
   bool Admit(std::uint64_t bytes);
 
   MemoryRoomSource room_;
-  bool have_reading_ = false;
-  std::chrono::steady_clock::time_point read_at_{};
-  std::uint64_t headroom_ = 0;         // at the last reading
-  std::uint64_t committed_since_ = 0;  // bytes committed since it
 };
 
 }  // namespace platform::procfs

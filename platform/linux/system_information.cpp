@@ -15,6 +15,25 @@ constexpr std::uint64_t k100nsPerSecond = 10'000'000;
 
 constexpr std::int64_t kCountFreshFor = 2 * 10'000'000;  // 2 s in 100-ns units
 
+// The basic record's processor count is one byte. A machine with more processors is
+// described as one of this many, and its idle time is scaled by the same ratio (in
+// FillPerformance), so that idle time over processors, the share the load is made of, is
+// the machine's own.
+constexpr std::uint32_t kMostProcessorsInRecord = 255;
+
+std::uint32_t ProcessorsInRecord(std::uint32_t processors) {
+  return processors > kMostProcessorsInRecord ? kMostProcessorsInRecord : processors;
+}
+
+// `idle` (100-ns units) of `processors` processors as the idle time of the processors the
+// record describes; never larger than `idle`, so it fits wherever `idle` does.
+std::int64_t IdleInRecord(std::int64_t idle, std::uint32_t processors) {
+  if (processors <= kMostProcessorsInRecord) return idle;
+  // idle * 255 / processors without a product that could wrap.
+  const std::int64_t n = processors;
+  return idle / n * kMostProcessorsInRecord + idle % n * kMostProcessorsInRecord / n;
+}
+
 NTSTATUS FillBasic(const std::string& proc_root, void* buffer, ProcessorCountMemo* memo) {
   const std::int64_t now = MonotonicTime100ns();
   const bool fresh = memo != nullptr && memo->read_at >= 0 && now >= memo->read_at &&
@@ -22,12 +41,11 @@ NTSTATUS FillBasic(const std::string& proc_root, void* buffer, ProcessorCountMem
   const ProcResult<std::uint32_t> processors =
       fresh ? ProcResult<std::uint32_t>(memo->processors) : ReadProcessorCount(proc_root);
   if (memo != nullptr && !fresh && processors) *memo = {*processors, now};
-  // The count is one byte. A machine with more processors than that cannot be described
-  // by this record, and none at all would make every load a division by zero: both are a
-  // figure we do not have, not one to make up.
-  if (!processors || *processors == 0 || *processors > 255) return STATUS_UNSUCCESSFUL;
+  // No processor lines would make every load a division by zero: a figure we do not have,
+  // not one to make up.
+  if (!processors || *processors == 0) return STATUS_UNSUCCESSFUL;
   static_cast<unsigned char*>(buffer)[kNumberOfProcessorsOffset] =
-      static_cast<unsigned char>(*processors);
+      static_cast<unsigned char>(ProcessorsInRecord(*processors));
   return STATUS_SUCCESS;
 }
 
@@ -39,16 +57,11 @@ NTSTATUS FillTimeOfDay(void* buffer) {
 }
 
 NTSTATUS FillPerformance(const std::string& proc_root, void* buffer, ProcessorCountMemo* memo) {
-  ProcResult<CpuTimes> times = ProcError::kMissingFile;
-  if (memo != nullptr) {
-    const auto stat = ReadCpuStat(proc_root);
-    if (!stat) return STATUS_UNSUCCESSFUL;
-    *memo = {stat->processors, MonotonicTime100ns()};
-    times = stat->times;
-  } else {
-    times = ReadCpuTimes(proc_root);
-  }
-  if (!times) return STATUS_UNSUCCESSFUL;
+  // The count comes with the times: the idle time is scaled by it on large machines.
+  const auto stat = ReadCpuStat(proc_root);
+  if (!stat) return STATUS_UNSUCCESSFUL;
+  if (memo != nullptr) *memo = {stat->processors, MonotonicTime100ns()};
+  const CpuTimes* times = &stat->times;
   // Time spent waiting for input or output is idle time too: the processor ran nothing.
   // The kernel moves time between the two columns, so only their sum grows steadily.
   std::uint64_t idle_ticks = 0;
@@ -59,7 +72,7 @@ NTSTATUS FillPerformance(const std::string& proc_root, void* buffer, ProcessorCo
   if (ticks_per_second <= 0) return STATUS_UNSUCCESSFUL;
   const std::int64_t idle = TicksTo100ns(idle_ticks, static_cast<std::uint64_t>(ticks_per_second));
   if (idle < 0) return STATUS_UNSUCCESSFUL;
-  StoreInt64(buffer, kIdleProcessTimeOffset, idle);
+  StoreInt64(buffer, kIdleProcessTimeOffset, IdleInRecord(idle, stat->processors));
   return STATUS_SUCCESS;
 }
 

@@ -15,7 +15,9 @@ namespace platform::procfs {
 //   STATUS_ACCESS_VIOLATION      for a null buffer;
 //   STATUS_UNSUCCESSFUL          when /proc cannot be read or does not give a figure that
 //                                fits the record.
-// `return_length` may be null.
+// `return_length` may be null. A machine with more than 255 processors, which the basic
+// record's byte cannot count, is described as 255 processors whose idle time is the real idle
+// time scaled by 255 over the real count, so the load computed from the two is the real one.
 // With `memo`, the performance record's reading of /proc/stat also remembers the processor
 // count, and the basic record uses a count remembered less than two seconds ago instead of a
 // reading of its own (processors come and go rarely; the sampler asks for both every second).

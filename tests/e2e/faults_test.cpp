@@ -97,7 +97,7 @@ TEST(ProcFaults, AMeminfoThatReadsWrongForAMomentLeavesTheProgramRunningAndItsFi
   ASSERT_TRUE(app.Start(display, OrvaneBinary()));
 
   // What a failing or a hostile /proc can hand over: nothing, words where numbers belong, and
-  // an available figure beyond the total, which the meter cannot take.
+  // an available figure beyond the total, which is taken as the (tiny) total.
   const MeminfoFault faults[] = {
       {"empty", "", true},
       {"garbled", "MemTotal:       lots kB\nMemAvailable:   -5 kB\nSwapTotal: \nSwapFree", true},
@@ -106,7 +106,7 @@ TEST(ProcFaults, AMeminfoThatReadsWrongForAMomentLeavesTheProgramRunningAndItsFi
        "MemAvailable:    99999999999 kB\n"
        "SwapTotal:       0 kB\n"
        "SwapFree:        0 kB\n",
-       false},
+       true},
   };
   TempDir dir;
   ASSERT_TRUE(dir.Ok());
@@ -151,8 +151,8 @@ TEST(ProcFaults, AMeminfoThatReadsWrongForAMomentLeavesTheProgramRunningAndItsFi
                        << DescribeStatus(app.Process().Status());
     EXPECT_TRUE(insane.empty()) << insane;
     EXPECT_GT(captures, 3);
-    // The ticks went on reading the file: a zero they could not read shows; an available
-    // figure the meter refuses leaves the line at the meter's last value.
+    // The ticks went on reading the file: a zero they could not read shows, and so does the
+    // laid-over total in place of an available figure beyond it.
     EXPECT_EQ(line_changed, f.line_moves)
         << (f.line_moves ? "the physical memory line did not follow the file"
                          : "the line left the meter's value");

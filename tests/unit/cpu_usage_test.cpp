@@ -57,7 +57,11 @@ TEST(CpuUsage, LoadBetweenTwoSamples) {
       {"fraction 1.5 of two processors", 2, 15'000'000, 10'000'000, kNone, 25},
       // 0.505004 is rounded to 0.5050 first: 100 - 50.5 + 0.5 = 50, not 49.
       {"idle fraction rounded to four decimals", 1, 5'050'040, 10'000'000, kNone, 50},
-      {"no growth of either counter", 1, 0, 0, kNone, 100},
+      // Intervals the idle counter cannot resolve (one tick is 10 ms) carry no figure.
+      {"no growth of either counter", 1, 0, 0, kNone, -1},
+      {"microseconds, no idle growth", 4, 0, 30, kNone, -1},
+      {"just under 10 ms, a whole tick of idle", 1, 100'000, 99'999, kNone, -1},
+      {"exactly 10 ms", 1, 50'000, 100'000, kNone, 50},
       {"a failed query", 2, 15'000'000, 10'000'000, SystemTimeOfDayInformation, -1},
       // Fraction 1.0100 of one processor: 100 - 101 + 0.5 = -0.5, whose integer part is -1.
       {"idle growing faster than the processors", 1, 10'100'000, 10'000'000, kNone, -1},
@@ -162,12 +166,27 @@ TEST(CpuUsage, CountersTooFarApartGiveMinusOneAndBecomeTheBase) {
   // stopped the program with an overflow error.
   QueueSample(services, 1, std::numeric_limits<std::int64_t>::max(), 10'000'000);
   EXPECT_EQ(sampler.GetCPUUsage(), -1);
-  // With no time passed the raw difference is multiplied by 100, which cannot fit either.
-  QueueSample(services, 1, std::numeric_limits<std::int64_t>::max() / 2 + 1, 10'000'000);
-  // (max/2+1) - max is about -2^62; times 100 leaves the range.
+  // That sample is the base: a second later, an idle counter that fell by about 2^62 gives an
+  // idle fraction whose load leaves the 32-bit result.
+  QueueSample(services, 1, std::numeric_limits<std::int64_t>::max() / 2 + 1, 20'000'000);
   EXPECT_EQ(sampler.GetCPUUsage(), -1);
   QueueSample(services, 2, std::numeric_limits<std::int64_t>::max() / 2 + 1 + 15'000'000,
-              20'000'000);
+              30'000'000);
+  EXPECT_EQ(sampler.GetCPUUsage(), 25);
+}
+
+TEST(CpuUsage, AnIntervalTooShortToMeasureKeepsTheBase) {
+  FakeServices services;
+  QueueConstruction(services, 1'000'000'000, 5'000'000'000);
+  clsCpuUsage sampler(services);
+  // The first tick comes microseconds after the construction, with a whole idle tick counted
+  // meanwhile or none: no figure, rather than 0 % or 100 %.
+  QueueSample(services, 2, 1'000'100'000, 5'000'000'050);
+  EXPECT_EQ(sampler.GetCPUUsage(), -1);
+  QueueSample(services, 2, 1'000'100'000, 5'000'000'080);
+  EXPECT_EQ(sampler.GetCPUUsage(), -1);
+  // The next one measures from the construction: 1.5 of two processors idle over a second.
+  QueueSample(services, 2, 1'015'000'000, 5'010'000'000);
   EXPECT_EQ(sampler.GetCPUUsage(), 25);
 }
 

@@ -29,6 +29,7 @@
 #include "platform/linux/proc_text.h"
 #include "platform/linux/space_block.h"
 #include "platform/linux/system_information.h"
+#include "sampler/cpu_usage.h"
 
 namespace platform {
 namespace {
@@ -91,9 +92,16 @@ TEST(LinuxMemoryStatus, FiguresFromFixtures) {
       {"good",
        {sizeof(MEMORYSTATUS), 50, 16384000 * kKiB, 8192000 * kKiB, (16384000 + 2097152) * kKiB,
         (8192000 + 1048576) * kKiB, space, space - 123456 * kKiB}},
-      // Without MemAvailable, swap lines and VmSize only the total can be given; the
-      // figures that need the others are 0, not guessed.
-      {"no_available", {sizeof(MEMORYSTATUS), 0, 16384000 * kKiB, 0, 0, 0, space, 0}},
+      // Without MemAvailable and the file lists, MemFree is what is available (as procps
+      // counts it); without swap lines and VmSize the figures that need them are 0.
+      {"no_available", {sizeof(MEMORYSTATUS), 62, 16384000 * kKiB, 6144000 * kKiB, 0, 0, space, 0}},
+      // Without MemAvailable, the kernel's estimate from the file lists and reclaimable slab.
+      {"before_memavailable",
+       {sizeof(MEMORYSTATUS), 50, 4096000 * kKiB, 2020000 * kKiB, (4096000 + 1048576) * kKiB,
+        (2020000 + 524288) * kKiB, space, 0}},
+      // Available beyond the total is the total, for the page file as well.
+      {"available_above_total",
+       {sizeof(MEMORYSTATUS), 0, 1024000 * kKiB, 1024000 * kKiB, 1024000 * kKiB, 1024000 * kKiB, space, 0}},
       // Values that do not fit 64 bits in bytes are 0, never wrapped.
       {"huge", {sizeof(MEMORYSTATUS), 0, 0, 0, 0, 0, space, 0}},
       {"no_such_root", {sizeof(MEMORYSTATUS), 0, 0, 0, 0, 0, space, 0}},
@@ -273,12 +281,13 @@ TEST(LinuxSystemInformation, RecordsFromFixtures) {
     NTSTATUS basic, performance;
   } cases[] = {
       {"no_such_root", STATUS_UNSUCCESSFUL, STATUS_UNSUCCESSFUL},
-      {"truncated", STATUS_SUCCESS, STATUS_UNSUCCESSFUL},
+      // A total line without its idle column: the processor lines are summed instead.
+      {"truncated", STATUS_SUCCESS, STATUS_SUCCESS},
       {"not_a_number", STATUS_SUCCESS, STATUS_UNSUCCESSFUL},
       {"huge", STATUS_SUCCESS, STATUS_UNSUCCESSFUL},
-      // 300 processors do not fit the record's byte; idle ticks that fit 64 bits do not
-      // once in 100-ns units.
-      {"huge_ticks", STATUS_UNSUCCESSFUL, STATUS_UNSUCCESSFUL},
+      // 300 processors are described as 255; idle ticks that fit 64 bits do not once in
+      // 100-ns units.
+      {"huge_ticks", STATUS_SUCCESS, STATUS_UNSUCCESSFUL},
       {"no_available", STATUS_UNSUCCESSFUL, STATUS_UNSUCCESSFUL},
   };
   for (const auto& c : cases) {
@@ -320,6 +329,87 @@ TEST(LinuxSystemInformation, TheBasicRecordUsesTheCountOfTheLastStatReading) {
             STATUS_SUCCESS);
   ASSERT_EQ(services.NtQuerySystemInformation(SystemBasicInformation, basic, 44, nullptr), STATUS_SUCCESS);
   EXPECT_EQ(basic[kNumberOfProcessorsOffset], 2);  // the next reading brings the change
+  fs::remove_all(root);
+}
+
+// The Linux records with a clock of the test's own: each time-of-day query lies one second
+// after the one before, so the load depends on /proc/stat alone.
+class SteppedClockServices : public SystemServices {
+ public:
+  explicit SteppedClockServices(const std::string& proc_root) : linux_(proc_root) {}
+  void GlobalMemoryStatus(MEMORYSTATUS* status) override { linux_.GlobalMemoryStatus(status); }
+  NTSTATUS NtQuerySystemInformation(int info_class, void* buffer, std::uint32_t length,
+                                    std::uint32_t* return_length) override {
+    if (info_class != SystemTimeOfDayInformation) {
+      return linux_.NtQuerySystemInformation(info_class, buffer, length, return_length);
+    }
+    if (length != kTimeOfDayInformationLength || buffer == nullptr) return STATUS_INFO_LENGTH_MISMATCH;
+    std::memset(buffer, 0, length);
+    now_ += 10'000'000;
+    std::memcpy(static_cast<unsigned char*>(buffer) + 8, &now_, sizeof now_);
+    return STATUS_SUCCESS;
+  }
+  HANDLE GetCurrentProcess() override { return linux_.GetCurrentProcess(); }
+  bool SetProcessWorkingSetSize(HANDLE, SIZE_T, SIZE_T) override { return false; }
+  std::unique_ptr<Block> CommitSpaceBlock(std::size_t) override { return nullptr; }
+  std::intptr_t ShellExecuteA(std::uintptr_t, const std::string&, const std::string&, const std::string*,
+                              const std::string*, int) override {
+    return 0;
+  }
+  std::unique_ptr<Browser> CreateBrowser() override { return nullptr; }
+
+ private:
+  LinuxServices linux_;
+  std::int64_t now_ = 1'000'000'000;
+};
+
+TEST(LinuxSystemInformation, TheSamplerReadsTheRealLoadOfAnyMachine) {
+  enum class TotalLine { kWhole, kMissing, kShort };
+  const struct {
+    const char* name;
+    int processors;
+    int percent;
+    TotalLine total;
+  } cases[] = {
+      {"four processors", 4, 37, TotalLine::kWhole},
+      {"255, the most the record counts", 255, 37, TotalLine::kWhole},
+      {"256", 256, 37, TotalLine::kWhole},
+      {"300, idle", 300, 0, TotalLine::kWhole},
+      {"300, busy", 300, 100, TotalLine::kWhole},
+      {"1024", 1024, 63, TotalLine::kWhole},
+      {"8192", 8192, 1, TotalLine::kWhole},
+      {"no total line", 8, 25, TotalLine::kMissing},
+      {"a total line cut short", 8, 75, TotalLine::kShort},
+      {"no total line, 512 processors", 512, 50, TotalLine::kMissing},
+  };
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  ASSERT_GT(hz, 0);
+  const fs::path root = fs::path(::testing::TempDir()) / "stat_load";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    // Each processor idles (100 - percent) % of every second; a third of that is iowait.
+    const auto write_stat = [&](int second) {
+      const long idle_total = long(second) * hz * (100 - c.percent) / 100;
+      const long iowait = idle_total / 3, idle = idle_total - iowait;
+      std::ofstream stat(root / "stat");
+      if (c.total == TotalLine::kWhole) {
+        stat << "cpu  7 0 7 " << idle * c.processors << " " << iowait * c.processors << " 0 0 0 0 0\n";
+      } else if (c.total == TotalLine::kShort) {
+        stat << "cpu  7 0 7\n";
+      }
+      for (int i = 0; i < c.processors; ++i) stat << "cpu" << i << " 1 0 1 " << idle << " " << iowait << " 0 0\n";
+      stat << "intr 0\n";
+    };
+    write_stat(1000);
+    SteppedClockServices services(root.string());
+    clsCpuUsage sampler(services);
+    for (int second = 1001; second <= 1003; ++second) {
+      write_stat(second);
+      EXPECT_EQ(sampler.GetCPUUsage(), c.percent) << "second " << second;
+    }
+  }
   fs::remove_all(root);
 }
 
@@ -415,6 +505,8 @@ TEST(LinuxBlocks, HeadroomLeavesEveryReserve) {
        {16 * kGiB, 12 * kGiB, {{1 * kGiB, 768 * kMiB}}},
        1 * kGiB - 1 * kGiB / 10 - 768 * kMiB},
       {"a cgroup at its margin", {16 * kGiB, 12 * kGiB, {{1 * kGiB, 1000 * kMiB}}}, 0},
+      // Confined to a group whose limit cannot be read: nothing, whatever the machine has.
+      {"a cgroup whose limit is unseen", {16 * kGiB, 12 * kGiB, {}, true}, 0},
       {"the tightest of several",
        {16 * kGiB, 12 * kGiB, {{4 * kGiB, 1 * kGiB}, {2 * kGiB, 1 * kGiB}}},
        2 * kGiB - 2 * kGiB / 10 - 1 * kGiB},
@@ -466,6 +558,42 @@ TEST(LinuxBlocks, RefusesTheBlockThatWouldCrossTheReserve) {
     }
     EXPECT_EQ(blocks.size(), c.expected);
     EXPECT_GE(machine.readings, 1);
+  }
+}
+
+TEST(LinuxBlocks, InstancesReleasingTogetherStopAtTheReserve) {
+  // Several programs in one machine (or one group) committing at the same time, block by
+  // block in turn: each reading of the room sees what the others took. Together they fill
+  // the room above the reserve and no block more.
+  for (const int instances : {1, 2, 3, 4}) {
+    for (const double blocks_of_room : {0.5, 3.5, 100.0}) {
+      SCOPED_TRACE(testing::Message() << instances << " instances, " << blocks_of_room << " blocks of room");
+      ShrinkingMachine machine;
+      const std::uint64_t block_bytes = kBlockChars * 2;
+      const std::uint64_t reserve = procfs::SafetyReserve(machine.total);
+      machine.available_at_start = reserve + static_cast<std::uint64_t>(blocks_of_room * double(block_bytes));
+      std::vector<std::unique_ptr<LinuxServices>> programs;
+      for (int i = 0; i < instances; ++i) {
+        programs.push_back(std::make_unique<LinuxServices>("/proc", "/sys/fs/cgroup", machine.Source()));
+      }
+      std::vector<std::unique_ptr<Block>> blocks;
+      std::vector<bool> done(std::size_t(instances), false);
+      for (int left = instances; left > 0;) {
+        for (int i = 0; i < instances; ++i) {
+          if (done[std::size_t(i)]) continue;
+          auto block = programs[std::size_t(i)]->CommitSpaceBlock(kBlockChars);
+          if (!block) {
+            done[std::size_t(i)] = true;
+            --left;
+            continue;
+          }
+          blocks.push_back(std::move(block));
+          machine.committed += block_bytes;
+        }
+      }
+      EXPECT_EQ(blocks.size(), std::size_t(blocks_of_room));
+      EXPECT_GE(machine.available_at_start - machine.committed, reserve);
+    }
   }
 }
 

@@ -160,6 +160,40 @@ TEST(MainWindowTick, TotalsAreReadOnceAndAGrownPageFileIsRefused) {
   EXPECT_EQ(f.pb(2).Max(), 1000);
 }
 
+TEST(MainWindowTick, ATotalUnreadableAtStartUpIsTakenFromTheFirstReadingThatHasIt) {
+  MainWindow w;
+  // /proc/meminfo could not be read at start-up: no physical or page file figure at all.
+  w.system.memory_status = Memory(0, 0, 2047 * MiB, 1900 * MiB, 0, 0);
+  frmMain& f = w.Start();
+  EXPECT_EQ(f.lbl(0).Caption(), "物理内存  0M/100M");
+  EXPECT_EQ(f.lbl(2).Caption(), "页面文件  0M/100M");
+
+  struct Step {
+    platform::MEMORYSTATUS memory;
+    const char* physical;
+    const char* page_file;
+  };
+  const Step steps[] = {
+      // Half a megabyte is no total either.
+      {Memory(MiB / 2, 0, 2047 * MiB, 1900 * MiB, 0, 0), "物理内存  0M/100M", "页面文件  0M/100M"},
+      // The file reads well again: from here on the meters have the totals.
+      {Memory(1024 * MiB, 400 * MiB, 2047 * MiB, 1900 * MiB, 2048 * MiB, 1500 * MiB), "物理内存  400M/1024M",
+       "页面文件  1500M/2048M"},
+      // And keep them, as totals read at start-up are kept.
+      {Memory(4096 * MiB, 900 * MiB, 2047 * MiB, 1900 * MiB, 4096 * MiB, 900 * MiB), "物理内存  900M/1024M",
+       "页面文件  900M/2048M"},
+      {Memory(0, 0, 2047 * MiB, 1900 * MiB, 0, 0), "物理内存  0M/1024M", "页面文件  0M/2048M"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.physical);
+    w.system.memory_status = s.memory;
+    w.h.Run(1000);
+    EXPECT_EQ(f.lbl(0).Caption(), s.physical);
+    EXPECT_EQ(f.lbl(2).Caption(), s.page_file);
+    EXPECT_EQ(f.lbl(1).Caption(), "虚拟内存  1900M/2047M");
+  }
+}
+
 TEST(MainWindowTick, RefusedProcessorResultsKeepThePreviousText) {
   struct Sample {
     int result;

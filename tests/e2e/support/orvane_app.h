@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/support/child_process.h"
@@ -69,7 +70,9 @@ class OrvaneApp {
     spawn.environment = EnvironmentFor(display, options.path_prefix);
     spawn.environment.insert(spawn.environment.end(), options.more_environment.begin(),
                              options.more_environment.end());
-    child_ = ChildProcess::Spawn({OrvaneBinary()}, spawn, &error);
+    std::vector<std::string> argv = launcher_;
+    argv.push_back(OrvaneBinary());
+    child_ = ChildProcess::Spawn(argv, spawn, &error);
     if (!child_.Started()) {
       return testing::AssertionFailure() << "cannot start " << OrvaneBinary() << ": errno " << error;
     }
@@ -110,6 +113,9 @@ class OrvaneApp {
     if (!drawn) return testing::AssertionFailure() << "the window never showed its first frame " << last_error;
     return testing::AssertionSuccess();
   }
+
+  // A command that execs the program in place (prlimit with a limit), for the next Start.
+  void SetLauncher(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
 
   pid_t Pid() const { return child_.Pid(); }
   WindowId Window() const { return window_; }
@@ -160,6 +166,7 @@ class OrvaneApp {
   ChildProcess child_;
   WindowId window_ = 0;
   std::set<int> held_;
+  std::vector<std::string> launcher_;
 };
 
 }  // namespace e2e

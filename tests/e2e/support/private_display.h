@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "e2e/support/child_process.h"
 #include "e2e/support/wait.h"
@@ -16,14 +17,16 @@ namespace e2e {
 
 class PrivateDisplay {
  public:
-  // `screen` as Xvfb takes it: width x height x depth.
-  explicit PrivateDisplay(const std::string& screen = "1024x768x24") {
+  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `extra` more arguments ("-extension", "MIT-SHM").
+  explicit PrivateDisplay(const std::string& screen = "1024x768x24", const std::vector<std::string>& extra = {}) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     SpawnOptions options;
     options.quiet = true;
     options.pass_as_fd3 = fds[1];
-    server_ = ChildProcess::Spawn({std::string(ORVANE_SOURCE_DIR) + "/scripts/xvfb.sh", "3", screen}, options);
+    std::vector<std::string> argv{std::string(ORVANE_SOURCE_DIR) + "/scripts/xvfb.sh", "3", screen};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    server_ = ChildProcess::Spawn(argv, options);
     ::close(fds[1]);
     // The server writes its display number once it accepts connections.
     std::string number;

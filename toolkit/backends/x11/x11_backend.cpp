@@ -12,6 +12,7 @@
 
 #include "toolkit/backends/x11/x11_state.h"
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/shape.h>
 
 namespace toolkit {
@@ -65,18 +66,29 @@ void X11State::MarkClosed() {
   }
 }
 
-std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name) {
+std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError* why) {
+  OpenError ignored = OpenError::kNone;
+  if (why == nullptr) why = &ignored;
+  *why = OpenError::kNone;
   auto s = std::make_unique<X11State>();
   s->display = XOpenDisplay(display_name);
-  if (s->display == nullptr) return nullptr;
+  if (s->display == nullptr) {
+    *why = OpenError::kNoDisplay;
+    return nullptr;
+  }
   InstallErrorHandlers(s->display);
   s->screen = DefaultScreen(s->display);
   s->root = RootWindow(s->display, s->screen);
   if (!ChooseVisual(*s)) {
     XCloseDisplay(s->display);
+    *why = OpenError::kNoTrueColor;
     return nullptr;
   }
   InternAtoms(*s);
+  // Auto-repeat as repeated presses without releases in between, so a held key can be told
+  // from keys pressed again (where the server cannot, x11_events.cpp pairs them up instead).
+  Bool detectable = False;
+  s->detectable_repeat = XkbSetDetectableAutoRepeat(s->display, True, &detectable) && detectable;
   s->has_shm = XShmQueryExtension(s->display);
   int event_base = 0, error_base = 0, major = 0, minor = 0;
   s->has_shape = XShapeQueryExtension(s->display, &event_base, &error_base) &&
@@ -113,7 +125,8 @@ WindowId X11Backend::CreateWindow(PixelSize size) {
   a.border_pixel = 0;
   a.colormap = s.colormap;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                 EnterWindowMask | LeaveWindowMask | KeyPressMask | StructureNotifyMask;
+                 EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                 StructureNotifyMask;
   const Window xid = XCreateWindow(s.display, s.root, 0, 0, unsigned(real.width),
                                    unsigned(real.height), 0, s.depth, InputOutput, s.visual,
                                    CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &a);

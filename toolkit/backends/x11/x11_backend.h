@@ -15,9 +15,15 @@ struct X11State;
 
 class X11Backend final : public DisplayBackend {
  public:
+  // Why Open gave no backend.
+  enum class OpenError {
+    kNone,
+    kNoDisplay,    // no connection to the display could be made
+    kNoTrueColor,  // the display has no TrueColor visual to show our pixels with
+  };
   // Connects to `display_name` (null: $DISPLAY); null when no display can be opened or it
-  // offers no TrueColor visual to show our pixels with.
-  static std::unique_ptr<X11Backend> Open(const char* display_name);
+  // offers no TrueColor visual to show our pixels with, and then `why` (if given) says which.
+  static std::unique_ptr<X11Backend> Open(const char* display_name, OpenError* why = nullptr);
   ~X11Backend() override;
   X11Backend(const X11Backend&) = delete;
   X11Backend& operator=(const X11Backend&) = delete;

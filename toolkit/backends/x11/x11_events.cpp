@@ -97,15 +97,40 @@ bool OnLeave(X11State& s, XEvent& ev, BackendEvent& out) {
   return true;
 }
 
+// Whether the event queue's next event is the press that, with this release, makes one
+// auto-repeat of a server without detectable auto-repeat: same key, same time.
+bool RepeatFollows(X11State& s, const XKeyEvent& release) {
+  if (XEventsQueued(s.display, QueuedAfterReading) == 0) return false;
+  XEvent next;
+  XPeekEvent(s.display, &next);
+  return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
+}
+
 bool OnKey(X11State& s, XEvent& ev, BackendEvent& out) {
   XKeyEvent& k = ev.xkey;
   if (s.Find(k.window) == nullptr) return false;
+  const std::size_t code = k.keycode < s.keys_down.size() ? k.keycode : 0;
+  if (ev.type == KeyRelease) {
+    // An auto-repeat's release leaves the key down, so that its press is taken as a repeat.
+    if (s.detectable_repeat || !RepeatFollows(s, k)) s.keys_down.reset(code);
+    return false;
+  }
+  // A key held down: one press, however long it is held.
+  if (code != 0 && s.keys_down.test(code)) return false;
+  s.keys_down.set(code);
   const std::uint32_t key = KeyOf(XLookupKeysym(&k, 0));
   if (key == 0) return false;
   out = Make(Kind::KeyDown, k.window, k.x, k.y);
   out.key = key;
   out.modifiers = Modifiers(k.state);
   return true;
+}
+
+// With the keyboard elsewhere, the releases of keys held now go to another window: none of
+// them is held for us any more.
+bool OnFocusOut(X11State& s, XEvent&, BackendEvent&) {
+  s.keys_down.reset();
+  return false;
 }
 
 bool OnClientMessage(X11State& s, XEvent& ev, BackendEvent& out) {
@@ -126,6 +151,8 @@ constexpr std::array<Handler, LASTEvent> MakeHandlers() {
   h[ButtonRelease] = OnButton;
   h[LeaveNotify] = OnLeave;
   h[KeyPress] = OnKey;
+  h[KeyRelease] = OnKey;
+  h[FocusOut] = OnFocusOut;
   h[ClientMessage] = OnClientMessage;
   return h;
 }

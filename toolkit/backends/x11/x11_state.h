@@ -2,6 +2,7 @@
 // What the X11 backend's files share: the connection, our windows and the move in progress.
 // Only the files of this folder include it; Xlib's macros (None, True, Bool, Expose, ...)
 // stay out of the rest of the program.
+#include <bitset>
 #include <deque>
 #include <map>
 #include <vector>
@@ -76,6 +77,11 @@ struct X11State {
   // A round trip since (a pointer query, a sync) may have left events in Xlib's buffers, out
   // of the socket, where a poll no longer sees them.
   unsigned long read_mark = 0;
+  // Keys held down, by keycode: a press of a key already down is the server's auto-repeat,
+  // and a held key is one press. With XKB's detectable auto-repeat the server sends the
+  // repeats as presses alone; without it, as release-press pairs of one time stamp.
+  std::bitset<256> keys_down;
+  bool detectable_repeat = false;
 
   X11Window* Find(WindowId w) {
     const auto it = windows.find(Window(w));

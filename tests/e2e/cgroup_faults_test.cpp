@@ -1,0 +1,217 @@
+// The release inside a memory-limited control group the program cannot see as usual: a
+// cgroup namespace of its own (the group reads as the root), or the hierarchy hidden from
+// it, while another process of the group holds much of the limit. The release must wake no
+// out-of-memory killer and still run to its end and report. Needs root and the cgroup v1
+// memory controller (or skips, saying why).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/support/memory_ballast.h"
+#include "e2e/support/orvane_app.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long kMiB = 1 << 20;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A child of this process's own v1 memory group with a limit, removed again at the end.
+class LimitedGroup {
+ public:
+  explicit LimitedGroup(long limit_bytes) {
+    std::ifstream cgroup("/proc/self/cgroup");
+    std::string own;
+    for (std::string line; std::getline(cgroup, line);) {
+      const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+      if (second != std::string::npos && line.substr(first + 1, second - first - 1) == "memory") {
+        own = line.substr(second + 1);
+      }
+    }
+    if (own.empty()) {
+      why_ = "no cgroup v1 memory controller for this process";
+      return;
+    }
+    const fs::path parent = fs::path("/sys/fs/cgroup/memory") / own.substr(1);
+    path_ = parent / ("orvane-e2e-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::create_directory(path_, ec);
+    if (ec) {
+      why_ = "cannot make a memory group under " + parent.string() + ": " + ec.message();
+      path_.clear();
+      return;
+    }
+    std::ofstream(path_ / "memory.limit_in_bytes") << limit_bytes;
+    if (std::stol(ReadAll(path_ / "memory.limit_in_bytes")) > limit_bytes) why_ = "the limit did not take";
+  }
+  ~LimitedGroup() {
+    for (pid_t pid : holders_) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    std::error_code ec;
+    // A group goes once its processes have; the program's may take a moment to be reaped.
+    for (int i = 0; i < 50 && !path_.empty() && fs::exists(path_); ++i) {
+      if (::rmdir(path_.c_str()) == 0) break;
+      ::usleep(100'000);
+    }
+  }
+  LimitedGroup(const LimitedGroup&) = delete;
+  LimitedGroup& operator=(const LimitedGroup&) = delete;
+
+  bool Ok() const { return why_.empty(); }
+  const std::string& Why() const { return why_; }
+  std::string Procs() const { return (path_ / "cgroup.procs").string(); }
+
+  // OOM kills in the group so far (memory.oom_control's "oom_kill", Linux 4.13 and later).
+  std::optional<long> OomKills() const {
+    std::istringstream in(ReadAll(path_ / "memory.oom_control"));
+    std::string key;
+    long value = 0;
+    while (in >> key >> value) {
+      if (key == "oom_kill") return value;
+    }
+    return std::nullopt;
+  }
+
+  // Another process of the group holding `megabytes`, written in full; false when it could
+  // not be started or did not get them.
+  bool Hold(std::size_t megabytes) {
+    int ready[2];
+    if (::pipe(ready) != 0) return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(ready[0]);
+      const std::string pid = std::to_string(::getpid());
+      std::ofstream(Procs()) << pid;
+      MemoryBallast ballast(megabytes);
+      const char ok = ballast.Held() ? '1' : '0';
+      if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char ok = '0';
+    const bool answered = child > 0 && ::read(ready[0], &ok, 1) == 1;
+    ::close(ready[0]);
+    if (child > 0) holders_.push_back(child);
+    return answered && ok == '1';
+  }
+  bool HoldersAlive() const {
+    for (pid_t pid : holders_) {
+      if (::waitpid(pid, nullptr, WNOHANG) != 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  fs::path path_;
+  std::string why_;
+  std::vector<pid_t> holders_;
+};
+
+bool ReleaseProgressShown(const Image& i) {
+  return CountColour(i, layout::kProgressTitle, colours::kText) > 20;
+}
+bool ReleaseOverWithReport(const Image& i) {
+  return !ReleaseProgressShown(i) && CountColour(i, layout::kReport, colours::kReportText) > 40;
+}
+
+// The launcher: into the group first (by the shell that execs the rest), then `rest`.
+std::vector<std::string> IntoGroup(const LimitedGroup& group, const std::string& then,
+                                   std::vector<std::string> rest) {
+  std::vector<std::string> argv{"sh", "-c", "echo $$ > '" + group.Procs() + "' && " + then + "exec \"$@\"", "sh"};
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  return argv;
+}
+
+TEST(CgroupFaults, AReleaseInAGroupItCannotSeeAsUsualWakesNoOutOfMemoryKiller) {
+  struct Case {
+    const char* name;
+    const char* then;  // shell commands run in the group before the program
+    std::vector<std::string> rest;
+  };
+  const Case cases[] = {
+      {"a cgroup namespace of its own", "", {"unshare", "--cgroup", "--"}},
+      {"the hierarchy hidden by a mount over /sys/fs/cgroup", "mount -t tmpfs tmpfs /sys/fs/cgroup && ",
+       {}},
+      {"both", "mount -t tmpfs tmpfs /sys/fs/cgroup && ", {"unshare", "--cgroup", "--"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LimitedGroup group(600 * kMiB);
+    if (!group.Ok()) GTEST_SKIP() << group.Why();
+    const auto kills_before = group.OomKills();
+    if (!kills_before) GTEST_SKIP() << "the kernel does not count OOM kills in memory.oom_control";
+    ASSERT_TRUE(group.Hold(350)) << "the holder could not take its 350 MiB";
+
+    OrvaneApp app;
+    // A mount namespace of its own, so that what is laid over /sys/fs/cgroup is the program's alone.
+    std::vector<std::string> launcher{"unshare", "--mount", "--propagation", "private", "--"};
+    const std::vector<std::string> inner = IntoGroup(group, c.then, c.rest);
+    launcher.insert(launcher.end(), inner.begin(), inner.end());
+    app.SetLauncher(launcher);
+    ASSERT_TRUE(app.Start());
+    ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+    ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+    const auto done = app.WaitForImage(ReleaseOverWithReport, 60s);
+    EXPECT_TRUE(app.Running()) << "orvane ended: " << DescribeStatus(app.Process().Status());
+    EXPECT_TRUE(done) << "the release did not end with its report";
+    EXPECT_TRUE(group.HoldersAlive()) << "the holder was killed";
+    EXPECT_EQ(group.OomKills().value_or(-1), *kills_before);
+  }
+}
+
+TEST(CgroupFaults, ProgramsReleasingTogetherInOneGroupWakeNoOutOfMemoryKiller) {
+  LimitedGroup group(600 * kMiB);
+  if (!group.Ok()) GTEST_SKIP() << group.Why();
+  const auto kills_before = group.OomKills();
+  if (!kills_before) GTEST_SKIP() << "the kernel does not count OOM kills in memory.oom_control";
+  ASSERT_TRUE(group.Hold(100));
+  constexpr int kPrograms = 3;
+  std::vector<std::unique_ptr<OrvaneApp>> apps;
+  for (int i = 0; i < kPrograms; ++i) {
+    apps.push_back(std::make_unique<OrvaneApp>());
+    apps.back()->SetLauncher(IntoGroup(group, "", {}));
+    ASSERT_TRUE(apps.back()->Start());
+    // Side by side on the 1024 x 768 screen, so that each can be clicked.
+    ASSERT_TRUE(apps.back()
+                    ->X()
+                    .Run({"xdotool", "windowmove", "--sync", std::to_string(apps.back()->Window()),
+                          std::to_string(i % 2 * (layout::kWidth + 4)),
+                          std::to_string(i / 2 * (layout::kHeight + 4))})
+                    .Ok());
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    for (auto& app : apps) {
+      ASSERT_TRUE(app->ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()))
+          << (app->Running() ? "running" : DescribeStatus(app->Process().Status())) << " oom kills "
+          << group.OomKills().value_or(-1) - *kills_before;
+    }
+    for (auto& app : apps) {
+      ASSERT_TRUE(app->MoveTo(layout::kBareX, layout::kBareY));
+      EXPECT_TRUE(app->WaitForImage(ReleaseOverWithReport, 60s)) << "a release did not end with its report";
+      EXPECT_TRUE(app->Running()) << "orvane ended: " << DescribeStatus(app->Process().Status());
+    }
+  }
+  EXPECT_TRUE(group.HoldersAlive()) << "the holder was killed";
+  EXPECT_EQ(group.OomKills().value_or(-1), *kills_before);
+}
+
+}  // namespace
+}  // namespace e2e

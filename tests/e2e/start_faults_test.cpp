@@ -1,0 +1,140 @@
+// The real program when it cannot start as it should: an address-space limit that leaves no
+// room for what start-up allocates, and a display without the colours the window needs.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/support/orvane_app.h"
+#include "e2e/support/private_display.h"
+#include "e2e/support/proc_status.h"
+#include "e2e/support/run_tool.h"
+#include "e2e/support/temp_dir.h"
+
+namespace e2e {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines of `text` (a last line without its newline counts).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The program under `prlimit --as`, its standard error in `err`. The shell only names the
+// file and execs: the process is the program's.
+ChildProcess StartLimited(const std::string& display, long limit_kb, const std::filesystem::path& err) {
+  SpawnOptions spawn;
+  spawn.environment = EnvironmentFor(display);
+  const std::string command = "exec prlimit --as=" + std::to_string(limit_kb * 1024) + " -- '" + OrvaneBinary() +
+                              "' 2>'" + err.string() + "'";
+  return ChildProcess::Spawn({"sh", "-c", command}, spawn);
+}
+
+TEST(StartFaults, NoAddressSpaceLimitEndsTheProgramByASignal) {
+  PrivateDisplay server;
+  ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+  // How much address space a start needs here: the peak of one that showed its window.
+  long peak_kb = 0;
+  {
+    OrvaneApp app;
+    ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}}));
+    const auto peak = StatusField(app.Pid(), "VmPeak");
+    ASSERT_TRUE(peak);
+    peak_kb = std::stol(*peak);
+  }
+  ASSERT_GT(peak_kb, 1024);
+
+  // Limits from well below that peak to just above it, where each of start-up's allocations
+  // in turn is the one that fails; all at once, as they are independent.
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  struct Run {
+    long limit_kb;
+    std::filesystem::path err;
+    ChildProcess child;
+  };
+  std::vector<Run> runs;
+  for (long limit = peak_kb - 1536; limit <= peak_kb + 96; limit += 48) {
+    Run run{limit, dir.Path() / ("err-" + std::to_string(limit)), {}};
+    run.child = StartLimited(server.Display(), limit, run.err);
+    ASSERT_TRUE(run.child.Started());
+    runs.push_back(std::move(run));
+  }
+  // Long enough for a start that works to have shown its window and run its first ticks.
+  std::this_thread::sleep_for(3s);
+
+  int ran = 0, refused = 0;
+  for (Run& run : runs) {
+    SCOPED_TRACE(testing::Message() << "--as " << run.limit_kb << " KiB");
+    if (run.child.Running()) {
+      ++ran;
+      ASSERT_TRUE(run.child.Signal(SIGTERM));
+      const auto status = run.child.WaitExit(10s);
+      EXPECT_TRUE(ExitedWith(status, 0)) << DescribeStatus(status);
+      continue;
+    }
+    const auto status = run.child.Status();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(WIFSIGNALED(*status)) << DescribeStatus(status);
+    // A start the limit does not allow: status 1 and one line that says why.
+    EXPECT_TRUE(ExitedWith(status, 1)) << DescribeStatus(status);
+    const std::vector<std::string> lines = Lines(ReadFile(run.err));
+    ASSERT_EQ(lines.size(), 1u) << ReadFile(run.err);
+    EXPECT_EQ(lines.front().rfind("orvane: ", 0), 0u) << lines.front();
+    ++refused;
+  }
+  EXPECT_GT(ran, 0) << "no limit let the program start";
+  RecordProperty("started", ran);
+  RecordProperty("refused", refused);
+}
+
+TEST(StartFaults, ADisplayWithoutTrueColorIsNamedAsSuch) {
+  // Xvfb's 8-bit screen: a PseudoColor default, and no visual of 24 bits.
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  SpawnOptions options;
+  options.quiet = true;
+  options.pass_as_fd3 = fds[1];
+  ChildProcess server = ChildProcess::Spawn(
+      {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x8", "-nolisten", "tcp", "-noreset"}, options);
+  ::close(fds[1]);
+  std::string number;
+  for (char c = 0; ::read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
+  ::close(fds[0]);
+  if (number.empty()) GTEST_SKIP() << "Xvfb offers no 8-bit screen here";
+  const std::string display = ":" + number;
+
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::filesystem::path err = dir.Path() / "err";
+  SpawnOptions spawn;
+  spawn.environment = EnvironmentFor(display);
+  ChildProcess app =
+      ChildProcess::Spawn({"sh", "-c", "exec '" + OrvaneBinary() + "' 2>'" + err.string() + "'"}, spawn);
+  const auto status = app.WaitExit(10s);
+  EXPECT_TRUE(ExitedWith(status, 1)) << DescribeStatus(status);
+  const std::vector<std::string> lines = Lines(ReadFile(err));
+  ASSERT_EQ(lines.size(), 1u) << ReadFile(err);
+  EXPECT_NE(lines.front().find("TrueColor"), std::string::npos) << lines.front();
+  EXPECT_EQ(lines.front().find("DISPLAY"), std::string::npos) << lines.front();
+  server.Kill();
+}
+
+}  // namespace
+}  // namespace e2e
