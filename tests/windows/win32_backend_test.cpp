@@ -98,8 +98,6 @@ TEST_F(Win32BackendTest, MessagesBecomeTheToolkitsEvents) {
       {"middle up", WM_MBUTTONUP, 0, MAKELPARAM(1, 2), Kind::ButtonUp, 1, 2, toolkit::kMiddleButton, 0, 0},
       // Alt+X as the system sends it: WM_SYSKEYDOWN with the context bit 29.
       {"alt+x", WM_SYSKEYDOWN, 'X', LPARAM(1) << 29 | 1, Kind::KeyDown, 0, 0, 0, 'x', toolkit::kAlt},
-      // A held key repeats with the previous-state bit 30 set; each repeat is a key.
-      {"alt+x repeated", WM_SYSKEYDOWN, 'X', LPARAM(1) << 30 | LPARAM(1) << 29 | 1, Kind::KeyDown, 0, 0, 0, 'x', toolkit::kAlt},
       {"tab", WM_KEYDOWN, VK_TAB, 1, Kind::KeyDown, 0, 0, 0, toolkit::kKeyTab, 0},
       {"close", WM_CLOSE, 0, 0, Kind::Closed, 0, 0, 0, 0, 0},
   };
@@ -121,8 +119,11 @@ TEST_F(Win32BackendTest, MessagesBecomeTheToolkitsEvents) {
       EXPECT_EQ(e->button, c.button);
     }
   }
-  // A lone Shift is no key, and the release of Alt reaches no menu: nothing comes of them.
+  // A lone Shift is no key, a held key's repeats (the previous-state bit 30 set) are no
+  // presses of their own, and the release of Alt reaches no menu: nothing comes of them.
   PostMessageW(hwnd_, WM_KEYDOWN, VK_SHIFT, 1);
+  PostMessageW(hwnd_, WM_SYSKEYDOWN, 'X', LPARAM(1) << 30 | LPARAM(1) << 29 | 1);
+  PostMessageW(hwnd_, WM_KEYDOWN, VK_TAB, LPARAM(1) << 30 | 1);
   PostMessageW(hwnd_, WM_SYSKEYUP, VK_MENU, LPARAM(1) << 29 | LPARAM(3) << 30 | 1);
   std::optional<BackendEvent> e = Next();
   while (e && (e->kind == Kind::Expose || e->kind == Kind::PointerLeave)) e = Next();

@@ -102,8 +102,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-      // Alt with a key arrives as WM_SYSKEYDOWN with bit 29 set. Repeats are keys like any
-      // other, as held keys repeat on every platform.
+      // Alt with a key arrives as WM_SYSKEYDOWN with bit 29 set. A held key is one press: its
+      // repeats, which come with the previous-state bit 30 set, are no keys of their own.
+      if ((lparam & (LPARAM(1) << 30)) != 0) return 0;
       const bool alt = message == WM_SYSKEYDOWN && (lparam & (LPARAM(1) << 29)) != 0;
       if (message == WM_SYSKEYDOWN && wparam == VK_F4) break;  // Alt+F4: the system closes us
       e.key = win32::KeyFromVirtualKey(unsigned(wparam), LayoutChar);
