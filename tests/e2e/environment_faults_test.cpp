@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
@@ -33,8 +34,12 @@ TEST(EnvironmentFaults, ShellSyntaxInBrowserRunsNothing) {
     // Whatever the browser would have done, it would have done by now.
     std::this_thread::sleep_for(1s);
     EXPECT_FALSE(std::filesystem::exists(marker)) << "the value ran as a shell command";
-    // The whole value names a program, and there is none of that name.
-    EXPECT_TRUE(opener.Recorded().empty());
+    // The value is read as a list of commands cut into words, never by a shell: either its
+    // first word names no program and the desktop's opener gets the address, or the words
+    // ("xdg-open", "&&", "touch", …) are handed over as they are, the address last.
+    const std::vector<std::string> recorded = opener.Recorded();
+    ASSERT_FALSE(recorded.empty()) << "nothing was opened";
+    EXPECT_EQ(recorded.back().rfind("http", 0), 0u) << recorded.back();
     EXPECT_TRUE(app.Running()) << DescribeStatus(app.Process().Status());
   }
 }

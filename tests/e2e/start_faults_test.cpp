@@ -79,7 +79,7 @@ TEST(StartFaults, NoAddressSpaceLimitEndsTheProgramByASignal) {
   // Long enough for a start that works to have shown its window and run its first ticks.
   std::this_thread::sleep_for(3s);
 
-  int ran = 0, refused = 0;
+  int ran = 0, refused = 0, unloaded = 0;
   for (Run& run : runs) {
     SCOPED_TRACE(testing::Message() << "--as " << run.limit_kb << " KiB");
     if (run.child.Running()) {
@@ -92,6 +92,11 @@ TEST(StartFaults, NoAddressSpaceLimitEndsTheProgramByASignal) {
     const auto status = run.child.Status();
     ASSERT_TRUE(status);
     EXPECT_FALSE(WIFSIGNALED(*status)) << DescribeStatus(status);
+    // Below some limit the dynamic loader cannot map the libraries: none of our code ran.
+    if (ExitedWith(status, 127) && ReadFile(run.err).find("error while loading shared libraries") != std::string::npos) {
+      ++unloaded;
+      continue;
+    }
     // A start the limit does not allow: status 1 and one line that says why.
     EXPECT_TRUE(ExitedWith(status, 1)) << DescribeStatus(status);
     const std::vector<std::string> lines = Lines(ReadFile(run.err));
@@ -102,6 +107,7 @@ TEST(StartFaults, NoAddressSpaceLimitEndsTheProgramByASignal) {
   EXPECT_GT(ran, 0) << "no limit let the program start";
   RecordProperty("started", ran);
   RecordProperty("refused", refused);
+  RecordProperty("not loaded", unloaded);
 }
 
 TEST(StartFaults, ADisplayWithoutTrueColorIsNamedAsSuch) {
