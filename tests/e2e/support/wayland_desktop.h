@@ -31,6 +31,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/support/child_process.h"
@@ -199,12 +200,32 @@ class WaylandDesktop {
       return testing::AssertionFailure() << "private mount and network namespaces are refused: "
                                          << std::strerror(error);
     }
+    // The source and build trees may themselves lie under /tmp (a clone made there): held
+    // open now, they are laid back at their paths once the private /tmp hides them.
+    std::vector<std::pair<std::string, int>> carried;
+    for (const char* dir : {ORVANE_SOURCE_DIR, ORVANE_BINARY_DIR}) {
+      const std::string path = std::filesystem::weakly_canonical(dir).string();
+      if (path.rfind("/tmp/", 0) == 0) carried.emplace_back(path, ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
     // Private first: a tmpfs laid over /tmp must not spread back to the machine's namespace.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
       const int error = errno;
+      for (const auto& [path, fd] : carried) ::close(fd);
       Stop();
       return testing::AssertionFailure() << "a private /tmp is refused: " << std::strerror(error);
+    }
+    for (const auto& [path, fd] : carried) {
+      std::error_code ec;
+      std::filesystem::create_directories(path, ec);
+      const std::string held = "/proc/self/fd/" + std::to_string(fd);
+      const bool laid = fd >= 0 && ::mount(held.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      if (!laid) {
+        Stop();
+        return testing::AssertionFailure() << "cannot lay " << path << " into the private /tmp: " << std::strerror(error);
+      }
     }
     inside_ = Namespace("self");
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
