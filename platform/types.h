@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+// <windows.h> (with <ntstatus.h>) defines the STATUS_ values as macros. Windows files include
+// it after the program's own headers; this stops the other order, which would rewrite the
+// names below.
+#if defined(STATUS_SUCCESS) || defined(STATUS_UNSUCCESSFUL) || defined(STATUS_INVALID_INFO_CLASS) || \
+    defined(STATUS_INFO_LENGTH_MISMATCH)
+#error "<windows.h> is included before this header: include the program's headers first"
+#endif
+
 namespace platform {
 
 using DWORD = std::uint32_t;

@@ -5,6 +5,13 @@
 #include "toolkit/handles.h"
 #include "toolkit/region.h"
 
+// <windows.h> defines WM_NCLBUTTONDOWN and HTCAPTION as macros. Windows files include it
+// after the program's own headers; this stops the other order, which would rewrite the names
+// below.
+#if defined(WM_NCLBUTTONDOWN) || defined(HTCAPTION)
+#error "<windows.h> is included before this header: include the program's headers first"
+#endif
+
 namespace platform {
 
 using HWND = toolkit::HWND;

@@ -13,6 +13,13 @@
 #include "toolkit/placement.h"
 #include "toolkit/region.h"
 
+// <windows.h> defines CreateWindow as a macro. Windows files include it after the program's own
+// headers (and take back the macros that rename ours); this stops the other order, which would
+// rewrite the names below.
+#if defined(CreateWindow)
+#error "<windows.h> is included before this header: include the program's headers first"
+#endif
+
 namespace toolkit {
 
 using WindowId = std::uint32_t;  // a top-level window of ours; 0 is none

@@ -3,6 +3,13 @@
 // high bit set names a system colour (&H80000000 + index) that is resolved when drawing.
 #include <cstdint>
 
+// <windows.h> defines RGB as a macro. Windows files include it after the program's own
+// headers (and take back the macros that rename ours); this stops the other order, which would
+// rewrite the names below.
+#if defined(RGB)
+#error "<windows.h> is included before this header: include the program's headers first"
+#endif
+
 namespace toolkit {
 
 using Colour = std::uint32_t;

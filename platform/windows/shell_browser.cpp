@@ -1,6 +1,7 @@
 // Links: the shell opens mail addresses and web pages; the donation page goes to the browser
 // application object, or to the shell where the system no longer has that object.
 #include <string>
+#include <utility>
 
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_services.h"
@@ -14,29 +15,44 @@
 namespace platform {
 namespace {
 
-std::intptr_t OpenWithShell(HWND owner, const std::string& operation, const std::string& file,
-                            const std::string* parameters, const std::string* directory, int show) {
+using OpenCall = decltype(ShellCalls::open);
+
+std::intptr_t OpenWithShell(const std::string& operation, const std::string& file, const std::string* parameters,
+                            const std::string* directory, int show) {
   const std::wstring op = windows::Widen(operation), target = windows::Widen(file);
   const std::wstring params = parameters ? windows::Widen(*parameters) : std::wstring();
   const std::wstring dir = directory ? windows::Widen(*directory) : std::wstring();
-  HINSTANCE result = ShellExecuteW(owner, operation.empty() ? nullptr : op.c_str(), target.c_str(),
+  // The toolkit's window handles are not the system's; the shell needs no owner window.
+  HINSTANCE result = ShellExecuteW(nullptr, operation.empty() ? nullptr : op.c_str(), target.c_str(),
                                    parameters ? params.c_str() : nullptr,
                                    directory ? dir.c_str() : nullptr, show);
   return reinterpret_cast<std::intptr_t>(result);
 }
 
+void* CreateBrowserObject() {
+  IWebBrowser2* browser = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_InternetExplorer, nullptr, CLSCTX_LOCAL_SERVER, IID_IWebBrowser2,
+                              reinterpret_cast<void**>(&browser))))
+    return nullptr;
+  return browser;
+}
+
 // The address handed to whatever the shell opens web pages with.
 class ShellBrowser final : public Browser {
  public:
+  explicit ShellBrowser(OpenCall open) : open_(std::move(open)) {}
   void SetVisible(bool) override {}
-  void Navigate(const std::string& url) override { OpenWithShell(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL); }
+  void Navigate(const std::string& url) override { open_("open", url, nullptr, nullptr, SW_SHOWNORMAL); }
+
+ private:
+  OpenCall open_;
 };
 
 // The browser application object, one new window per object. Navigate falls back to the shell
 // when the object refuses the address, so the page always opens somewhere.
 class AutomationBrowser final : public Browser {
  public:
-  explicit AutomationBrowser(IWebBrowser2* browser) : browser_(browser) {}
+  AutomationBrowser(IWebBrowser2* browser, OpenCall open) : browser_(browser), open_(std::move(open)) {}
   ~AutomationBrowser() override { browser_->Release(); }
   AutomationBrowser(const AutomationBrowser&) = delete;
   AutomationBrowser& operator=(const AutomationBrowser&) = delete;
@@ -49,16 +65,21 @@ class AutomationBrowser final : public Browser {
     VariantInit(&empty);
     const HRESULT hr = address ? browser_->Navigate(address, &empty, &empty, &empty, &empty) : E_OUTOFMEMORY;
     SysFreeString(address);
-    if (FAILED(hr)) ShellBrowser().Navigate(url);
+    if (FAILED(hr)) ShellBrowser(open_).Navigate(url);
   }
 
  private:
   IWebBrowser2* browser_;
+  OpenCall open_;
 };
 
 }  // namespace
 
-WindowsServices::WindowsServices() {
+ShellCalls ShellCalls::System() { return {CreateBrowserObject, OpenWithShell}; }
+
+WindowsServices::WindowsServices() : WindowsServices(ShellCalls::System()) {}
+
+WindowsServices::WindowsServices(ShellCalls calls) : calls_(std::move(calls)) {
   const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   com_ready_ = SUCCEEDED(hr);
 }
@@ -70,18 +91,13 @@ WindowsServices::~WindowsServices() {
 std::intptr_t WindowsServices::ShellExecuteA(std::uintptr_t, const std::string& operation,
                                              const std::string& file, const std::string* parameters,
                                              const std::string* directory, int show_command) {
-  // The toolkit's window handles are not the system's; the shell needs no owner window.
-  return OpenWithShell(nullptr, operation, file, parameters, directory, show_command);
+  return calls_.open(operation, file, parameters, directory, show_command);
 }
 
 std::unique_ptr<Browser> WindowsServices::CreateBrowser() {
-  IWebBrowser2* browser = nullptr;
-  if (com_ready_ &&
-      SUCCEEDED(CoCreateInstance(CLSID_InternetExplorer, nullptr, CLSCTX_LOCAL_SERVER, IID_IWebBrowser2,
-                                 reinterpret_cast<void**>(&browser))) &&
-      browser != nullptr)
-    return std::make_unique<AutomationBrowser>(browser);
-  return std::make_unique<ShellBrowser>();
+  void* object = com_ready_ ? calls_.create_browser_object() : nullptr;
+  if (object) return std::make_unique<AutomationBrowser>(static_cast<IWebBrowser2*>(object), calls_.open);
+  return std::make_unique<ShellBrowser>(calls_.open);
 }
 
 }  // namespace platform

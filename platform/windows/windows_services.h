@@ -2,6 +2,8 @@
 // The program's operating-system services on Windows: the real calls, with the 64-bit memory
 // record and, in a 64-bit process, the system-information records put in their classic
 // layouts. No <windows.h> here, so callers keep their names free of its macros.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,10 +11,25 @@
 
 namespace platform {
 
+// The two system calls the links end in. Replaceable, so that a test can be a system without
+// the browser application object (current Windows has none) and see where the address goes.
+struct ShellCalls {
+  // CoCreateInstance of the browser application object: its IWebBrowser2, or null when the
+  // system cannot create one.
+  std::function<void*()> create_browser_object;
+  // ShellExecute, the texts UTF-8 (they reach the system as UTF-16); its HINSTANCE value.
+  std::function<std::intptr_t(const std::string& operation, const std::string& file,
+                              const std::string* parameters, const std::string* directory, int show_command)>
+      open;
+
+  static ShellCalls System();
+};
+
 class WindowsServices : public SystemServices {
  public:
   // Initialises COM for this thread (the browser object needs it), released on destruction.
   WindowsServices();
+  explicit WindowsServices(ShellCalls calls);
   ~WindowsServices() override;
   WindowsServices(const WindowsServices&) = delete;
   WindowsServices& operator=(const WindowsServices&) = delete;
@@ -34,6 +51,7 @@ class WindowsServices : public SystemServices {
   std::unique_ptr<Browser> CreateBrowser() override;
 
  private:
+  ShellCalls calls_;
   bool com_ready_ = false;
 };
 
