@@ -12,6 +12,7 @@
 #include "e2e/support/button_look.h"
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
+#include "e2e/support/snapshot_figures.h"
 #include "e2e/support/temp_dir.h"
 #include "e2e/support/window_manager.h"
 
@@ -225,6 +226,41 @@ TEST(X11Dense, TheScaleFollowsXftDpiUnlessOrvaneScaleNamesOne) {
     ASSERT_TRUE(g);
     EXPECT_EQ(g->width, layout::kWidth * c.scale);
     EXPECT_EQ(g->height, layout::kHeight * c.scale);
+  }
+}
+
+// The width and height a PNG file's header gives; nothing when it is no PNG.
+std::optional<std::pair<int, int>> PngSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[24] = {};
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') {
+    return std::nullopt;
+  }
+  const auto be32 = [&](int at) { return int(h[at]) << 24 | int(h[at + 1]) << 16 | int(h[at + 2]) << 8 | int(h[at + 3]); };
+  return std::pair{be32(16), be32(20)};
+}
+
+TEST(SnapshotTool, RendersTheWindowAtTheScaleAskedFor) {
+  const struct {
+    const char* scale;  // null: not given
+    int exit_status;
+    int width, height;
+  } cases[] = {
+      {nullptr, 0, 381, 297}, {"1", 0, 381, 297}, {"2", 0, 762, 594}, {"3", 0, 1143, 891},
+      {"4", 0, 1524, 1188},   {"0", 2, 0, 0},     {"5", 2, 0, 0},     {"2x", 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale ? c.scale : "no --scale");
+    TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string out = (dir.Path() / "window.png").string();
+    std::vector<std::string> argv{SnapshotTool(), "--ticks", "0"};
+    if (c.scale) argv.insert(argv.end(), {"--scale", c.scale});
+    argv.push_back(out);
+    const ToolResult r = RunTool(argv, {}, /*quiet=*/c.exit_status != 0);
+    EXPECT_TRUE(ExitedWith(r.status, c.exit_status)) << DescribeStatus(r.status);
+    if (c.exit_status != 0) continue;
+    EXPECT_EQ(PngSize(out), (std::pair{c.width, c.height}));
   }
 }
 
