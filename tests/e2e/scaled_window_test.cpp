@@ -12,6 +12,7 @@
 #include "e2e/support/button_look.h"
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
+#include "e2e/support/scaled_image.h"
 #include "e2e/support/snapshot_figures.h"
 #include "e2e/support/temp_dir.h"
 #include "e2e/support/window_manager.h"
@@ -36,32 +37,6 @@ testing::AssertionResult LoadResources(const std::string& display, const std::st
   std::ofstream(file) << resources << "\n";
   if (!x.Run({"xrdb", "-nocpp", "-load", file}).Ok()) return testing::AssertionFailure() << "xrdb failed";
   return testing::AssertionSuccess();
-}
-
-// The window's own pixels from a capture at `n` times: nothing when the capture is not made
-// of whole n x n blocks of one colour each (a blurred or misplaced blow-up).
-std::optional<Image> Unscaled(const Image& big, int n, std::string* why = nullptr) {
-  if (big.width % n != 0 || big.height % n != 0) {
-    if (why) *why = "size " + std::to_string(big.width) + "x" + std::to_string(big.height);
-    return std::nullopt;
-  }
-  Image small;
-  small.width = big.width / n;
-  small.height = big.height / n;
-  small.pixels.resize(std::size_t(small.width) * std::size_t(small.height));
-  for (int y = 0; y < small.height; ++y) {
-    for (int x = 0; x < small.width; ++x) {
-      const Rgb c = big.At(x * n, y * n);
-      for (int dy = 0; dy < n; ++dy)
-        for (int dx = 0; dx < n; ++dx)
-          if (!(big.At(x * n + dx, y * n + dy) == c)) {
-            if (why) *why = "block at " + std::to_string(x) + "," + std::to_string(y) + " is not one colour";
-            return std::nullopt;
-          }
-      small.pixels[std::size_t(y) * std::size_t(small.width) + std::size_t(x)] = c;
-    }
-  }
-  return small;
 }
 
 bool FirstFrame(const Image& i) {
