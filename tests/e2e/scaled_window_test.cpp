@@ -4,10 +4,13 @@
 // a click that runs the release, a drag by the pointer's exact travel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/support/button_look.h"
 #include "e2e/support/orvane_app.h"
@@ -100,6 +103,27 @@ TEST(X11Dense, TheWindowIsDoubledCentredSharpAndShapedByTheDoubledRegion) {
   const ToolResult shape = d.app.X().Run({"xwininfo", "-shape", "-id", std::to_string(d.app.Window())});
   ASSERT_TRUE(shape.Ok());
   EXPECT_NE(shape.out.find("Window shape extents:  760x592+0+0"), std::string::npos) << shape.out;
+
+  // The icon comes at its own sizes and at doubled ones, for the panels of a dense desktop.
+  const ToolResult icon =
+      d.app.X().Run({"xprop", "-id", std::to_string(d.app.Window()), "-notype", "32c", "_NET_WM_ICON"});
+  ASSERT_TRUE(icon.Ok());
+  std::vector<std::pair<long, long>> sizes;
+  {
+    std::string text = icon.out.substr(std::min(icon.out.find('='), icon.out.size()));
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::replace(text.begin(), text.end(), '=', ' ');
+    std::istringstream values(text);
+    std::vector<long> v;
+    for (long n = 0; values >> n;) v.push_back(n);
+    for (std::size_t i = 0; i + 1 < v.size() && v[i] > 0 && v[i + 1] > 0;) {
+      sizes.emplace_back(v[i], v[i + 1]);
+      i += 2 + std::size_t(v[i] * v[i + 1]);
+    }
+  }
+  ASSERT_EQ(sizes.size(), 4u) << icon.out.substr(0, 200);
+  EXPECT_EQ(sizes[2], (std::pair{sizes[0].first * kScale, sizes[0].second * kScale}));
+  EXPECT_EQ(sizes[3], (std::pair{sizes[1].first * kScale, sizes[1].second * kScale}));
 
   // On the screen: the doubled corners and the last two columns and rows show what is behind
   // (the root's black), the outline just inside them is the window's.

@@ -141,6 +141,16 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         queue(BackendEvent::Kind::Expose);
       }
       return 0;
+    case WM_GETDPISCALEDSIZE: {
+      // Asked, before a change of density, what size the window will take at the new one:
+      // whole blocks, not the system's proportional stretch, so the rectangle it suggests
+      // next fits us exactly.
+      auto* size = reinterpret_cast<SIZE*>(lparam);
+      const int scale = ScaleFor(*s, LOWORD(wparam));
+      size->cx = w->size.width * scale;
+      size->cy = w->size.height * scale;
+      return TRUE;
+    }
     case WM_DPICHANGED: {
       // Moved to a monitor of another density (or the user changed it). The system suggests
       // where the window goes at the new density; its size is ours to keep whole blocks.
