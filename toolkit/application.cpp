@@ -152,8 +152,7 @@ Point Application::CursorPos() { return backend_.PointerPosition(); }
 HWND Application::WindowFromPoint(Point screen) {
   Form* f = FormOfWindow(backend_.WindowAt(screen));
   if (!f) return 0;
-  const Point at = f->ScreenPosition();
-  return f->HandleAt({screen.x - at.x, screen.y - at.y});
+  return f->HandleAt(backend_.FromScreen(f->Window(), screen));
 }
 
 void Application::ReleaseCapture() {

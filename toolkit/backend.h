@@ -1,7 +1,13 @@
 #pragma once
 // The display backend: everything the toolkit needs from a window system, on one screen.
 // The toolkit composes each top-level window into a Bitmap and hands it over; the backend
-// shows it, reports input, and keeps the time. Backends: headless (tests, snapshots) and X11.
+// shows it, reports input, and keeps the time. Backends: headless (tests, snapshots), X11 and
+// Win32.
+//
+// On a dense screen a backend shows each of the window's pixels as an N x N block of the
+// screen's (display_scale.h). The toolkit knows nothing of it: window sizes, regions, pixels
+// and the pointer in events are the window's own; screen positions (the window's, the
+// pointer's, a move) are the screen's, so a drag follows the pointer exactly.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,7 +42,7 @@ struct BackendEvent {
   };
   Kind kind = Kind::PointerMove;
   WindowId window = 0;
-  int x = 0, y = 0;      // pointer in window pixels
+  int x = 0, y = 0;      // pointer in the window's own pixels
   int button = 0;        // MouseButton
   int buttons = 0;       // MouseButton bits held during a move
   unsigned modifiers = 0;
@@ -62,18 +68,25 @@ class DisplayBackend {
 
   // The screen, its monitors and the work area, read afresh at each call.
   virtual DesktopLayout Desktop() = 0;
-  // A borderless top-level window, not yet shown.
+  // A borderless top-level window of `size` pixels of its own, not yet shown.
   virtual WindowId CreateWindow(PixelSize size) = 0;
+  // What the window takes up on the screen, in screen pixels: its size, blown up.
+  virtual PixelSize ScreenSize(WindowId w) = 0;
+  // Where a point of the screen lies in the window's own pixels (outside it too).
+  virtual Point FromScreen(WindowId w, Point screen) = 0;
   virtual void DestroyWindow(WindowId w) = 0;
   virtual void SetCaption(WindowId w, std::string_view utf8) = 0;
   // The window's icon at full size and reduced; pixels 0x00RRGGBB with a 0/255 mask each.
   virtual void SetIcon(WindowId w, const Bitmap& icon, const std::vector<std::uint8_t>& mask,
                        const Bitmap& small, const std::vector<std::uint8_t>& small_mask) = 0;
+  // `screen_pos` is the top-left's place on the screen, in screen pixels.
   virtual void Show(WindowId w, Point screen_pos) = 0;
   // Pixels outside the region are not part of the window (they show what lies behind).
   virtual void SetShape(WindowId w, const Region& region) = 0;
-  // Where to compose the window: its whole size, valid until the window is destroyed. Empty
-  // (no data) when the display can hold no pixels for it.
+  // Where to compose the window: its whole size, at the window's own pixels, keeping what was
+  // composed into it. Valid until the window is destroyed or moves to a screen of another
+  // density: asked for again for each paint. Empty (no data) when the display can hold no
+  // pixels for it.
   virtual WindowPixels Pixels(WindowId w) = 0;
   // Puts `areas` of the window's pixels on the display before returning.
   virtual void Present(WindowId w, std::span<const PixelRect> areas) = 0;

@@ -70,7 +70,7 @@ void Form::Show() {
   backend.SetCaption(window_, caption_);
   SetIcon(icon_);
   if (region_) backend.SetShape(window_, *region_);
-  backend.Show(window_, CentredPosition(backend.Desktop(), {Pixels().width, Pixels().height}));
+  backend.Show(window_, CentredPosition(backend.Desktop(), backend.ScreenSize(window_)));
   shown_ = true;
   Form_Resize();
   // The first control in tab order takes the focus when the window opens.

@@ -1,6 +1,7 @@
-// orvane-snapshot [--ticks N] OUT.png: runs the main window on the headless display with the
-// real system figures for N status ticks (default 2), writes the window to OUT.png and prints
-// each label's caption on its own line, lbl(0) to lbl(12).
+// orvane-snapshot [--ticks N] [--scale N] OUT.png: runs the main window on the headless display
+// with the real system figures for N status ticks (default 2), writes the window to OUT.png as
+// a screen of the given scale shows it (default 1; 2 doubles every pixel) and prints each
+// label's caption on its own line, lbl(0) to lbl(12).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,12 +10,13 @@
 #include "app/frm_main.h"
 #include "platform/linux/linux_services.h"
 #include "toolkit/application.h"
+#include "toolkit/backends/display_scale.h"
 #include "toolkit/backends/headless/headless_backend.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: orvane-snapshot [--ticks N] OUT.png\n");
+  std::fprintf(stderr, "usage: orvane-snapshot [--ticks N] [--scale 1-%d] OUT.png\n", toolkit::kMaxScale);
   return 2;
 }
 
@@ -22,6 +24,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int ticks = 2;
+  int scale = 1;
   const char* out = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) {
@@ -29,6 +32,11 @@ int main(int argc, char** argv) {
       const long n = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || n < 0 || n > 3600) return Usage();
       ticks = int(n);
+    } else if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 1 || n > toolkit::kMaxScale) return Usage();
+      scale = int(n);
     } else if (argv[i][0] == '-' || out) {
       return Usage();
     } else {
@@ -38,7 +46,7 @@ int main(int argc, char** argv) {
   if (!out) return Usage();
 
   // The real clock: the processor figure measures the time that really passed.
-  toolkit::HeadlessBackend display({1024, 768}, toolkit::HeadlessBackend::Clock::Real);
+  toolkit::HeadlessBackend display({1024 * scale, 768 * scale}, toolkit::HeadlessBackend::Clock::Real, scale);
   toolkit::Application app(display);
   platform::LinuxServices system;
   frmMain form(system);

@@ -1,5 +1,6 @@
 // The real window on the X servers it may meet: screens of 15, 16, 24 and 30 bits, a server
-// without MIT-SHM; and many starts ended at once, at any moment of start-up.
+// without MIT-SHM, each also scaled where the pixels take another way there; and many starts
+// ended at once, at any moment of start-up.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
 #include "e2e/support/proc_status.h"
+#include "e2e/support/scaled_image.h"
 
 namespace e2e {
 namespace {
@@ -27,12 +29,16 @@ TEST(DisplayVariants, TheWindowShowsItsFrameOnEveryTrueColorDepthAndWithoutShare
     const char* screen;
     std::vector<std::string> extra;
     int tolerance;  // per channel: 5 bits lose up to 7 of 8 bits' values
+    int scale = 1;  // ORVANE_SCALE
   } cases[] = {
       {"15 bits", "1024x768x15", {}, 8},
       {"16 bits", "1024x768x16", {}, 8},
       {"24 bits", "1024x768x24", {}, 0},
       {"30 bits", "1024x768x30", {}, 1},
       {"24 bits without MIT-SHM", "1024x768x24", {"-extension", "MIT-SHM"}, 0},
+      // Converted pixel by pixel, or sent through the socket, each block still of one colour.
+      {"16 bits at 2x", "1920x1200x16", {}, 8, 2},
+      {"24 bits without MIT-SHM at 2x", "1920x1200x24", {"-extension", "MIT-SHM"}, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -41,6 +47,7 @@ TEST(DisplayVariants, TheWindowShowsItsFrameOnEveryTrueColorDepthAndWithoutShare
     XSession x(server.Display());
     SpawnOptions spawn;
     spawn.environment = EnvironmentFor(server.Display());
+    spawn.environment.push_back("ORVANE_SCALE=" + std::to_string(c.scale));
     ChildProcess app = ChildProcess::Spawn({OrvaneBinary()}, spawn);
     ASSERT_TRUE(app.Started());
     WindowId window = 0;
@@ -55,7 +62,8 @@ TEST(DisplayVariants, TheWindowShowsItsFrameOnEveryTrueColorDepthAndWithoutShare
     std::optional<Image> image;
     const bool drawn = PollUntil(
         [&] {
-          image = x.CaptureWindow(window);
+          const auto captured = x.CaptureWindow(window);
+          image = captured ? Unscaled(*captured, c.scale) : std::nullopt;
           return image && image->width == layout::kWidth && image->height == layout::kHeight &&
                  Near(image->At(0, 100), colours::kOutline, c.tolerance) &&
                  Near(image->At(layout::kBareX, layout::kBareY), colours::kBackground, c.tolerance) &&

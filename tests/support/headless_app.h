@@ -9,7 +9,10 @@
 namespace testing_support {
 
 struct HeadlessApp {
-  toolkit::HeadlessBackend display{{1024, 768}};
+  // A dense screen (scale above 1) is as much larger as its pixels are smaller.
+  explicit HeadlessApp(int scale = 1)
+      : display({1024 * scale, 768 * scale}, toolkit::HeadlessBackend::Clock::Virtual, scale) {}
+  toolkit::HeadlessBackend display;
   toolkit::Application app{display};
 
   // Advances the virtual clock in steps of `step` ms, dispatching after each, as the main loop
@@ -20,7 +23,7 @@ struct HeadlessApp {
       app.DoEvents();
     }
   }
-  // Screen point of a form-relative pixel.
+  // Screen point of a form-relative pixel (screen pixels from the window's top-left).
   toolkit::Point At(const toolkit::Form& f, int x, int y) const {
     const toolkit::Point p = f.ScreenPosition();
     return {p.x + x, p.y + y};

@@ -115,7 +115,7 @@ struct MainWindow {
   HookedServices system;
   std::unique_ptr<frmMain> form;
 
-  MainWindow() {
+  explicit MainWindow(int scale = 1) : h(scale) {
     system.memory_status = Memory(1024 * MiB, 400 * MiB, 2047 * MiB, 1900 * MiB, 2048 * MiB, 1500 * MiB);
     system.ScriptLoad({25});
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include "toolkit/backends/win32/win32_backend.h"
 #include "toolkit/region.h"
@@ -154,6 +155,77 @@ TEST_F(Win32BackendTest, PresentedPixelsReachTheWindowInTheToolkitsColours) {
   } const cases[] = {{15, 15, 0x563412}, {102, 52, 0x0000FF}, {200, 200, 0xF4F4F4}, {29, 29, 0x563412}, {30, 30, 0xF4F4F4}};
   for (const Case& c : cases) EXPECT_EQ(GetPixel(dc, c.x, c.y), c.bgr) << c.x << "," << c.y;
   ReleaseDC(hwnd_, dc);
+}
+
+// Moved to a monitor of another density, the window takes whole blocks at the new scale: its
+// size (also the one it answers the system with beforehand), its place as the system suggests,
+// the region, the pixels already composed and the pointer's positions, and back again.
+TEST_F(Win32BackendTest, AChangeOfDensityRescalesSizeRegionPixelsAndPointer) {
+  const toolkit::Region region = toolkit::Region::RoundRect(0, 0, 381, 297, 9, 9);
+  backend_->SetShape(window_, region);
+  backend_->Show(window_, {0, 0});
+  ASSERT_EQ(backend_->ScreenSize(window_), (toolkit::PixelSize{381, 297})) << "the tests run at 96 dpi";
+  toolkit::WindowPixels pixels = backend_->Pixels(window_);
+  ASSERT_NE(pixels.data, nullptr);
+  for (int y = 0; y < 297; ++y)
+    for (int x = 0; x < 381; ++x) pixels.Row(y)[x] = (x >= 10 && x < 30 && y >= 10 && y < 30) ? 0x123456 : 0xF4F4F4;
+  const toolkit::PixelRect all[] = {pixels.Bounds()};
+  backend_->Present(window_, all);
+
+  const struct {
+    unsigned dpi;
+    int scale;
+    POINT at;
+  } steps[] = {{192, 2, {40, 30}}, {288, 3, {5, 6}}, {144, 1, {20, 10}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.dpi);
+    const int n = step.scale;
+    SIZE asked{};
+    EXPECT_TRUE(SendMessageW(hwnd_, WM_GETDPISCALEDSIZE, MAKEWPARAM(step.dpi, step.dpi), reinterpret_cast<LPARAM>(&asked)));
+    EXPECT_EQ(asked.cx, 381 * n);
+    EXPECT_EQ(asked.cy, 297 * n);
+    RECT suggested{step.at.x, step.at.y, step.at.x + asked.cx, step.at.y + asked.cy};
+    SendMessageW(hwnd_, WM_DPICHANGED, MAKEWPARAM(step.dpi, step.dpi), reinterpret_cast<LPARAM>(&suggested));
+
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(hwnd_, &r));
+    EXPECT_EQ(r.left, step.at.x);
+    EXPECT_EQ(r.top, step.at.y);
+    EXPECT_EQ(r.right - r.left, 381 * n);
+    EXPECT_EQ(r.bottom - r.top, 297 * n);
+    EXPECT_EQ(backend_->ScreenSize(window_), (toolkit::PixelSize{381 * n, 297 * n}));
+
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(hwnd_, shape), ERROR);
+    for (const auto& [x, y] : {std::pair{190, 150}, {380, 5}, {0, 296}, {4, 4}}) {
+      for (const auto& [dx, dy] : {std::pair{0, 0}, {n - 1, n - 1}}) {
+        EXPECT_EQ(PtInRegion(shape, x * n + dx, y * n + dy) != 0, region.Contains(x, y)) << x << "," << y;
+      }
+    }
+    DeleteObject(shape);
+
+    // What was composed stays the toolkit's to see, and shows blown up.
+    pixels = backend_->Pixels(window_);
+    ASSERT_EQ(pixels.width, 381);
+    EXPECT_EQ(pixels.At(15, 15), 0x123456u);
+    EXPECT_EQ(pixels.At(30, 30), 0xF4F4F4u);
+    UpdateWindow(hwnd_);
+    HDC dc = GetDC(hwnd_);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetPixel(dc, 10 * n, 10 * n), COLORREF(0x563412));
+    EXPECT_EQ(GetPixel(dc, 30 * n - 1, 30 * n - 1), COLORREF(0x563412));
+    EXPECT_EQ(GetPixel(dc, 30 * n, 30 * n), COLORREF(0xF4F4F4));
+    ReleaseDC(hwnd_, dc);
+
+    // The pointer's positions come in the window's own pixels, the block's last one too.
+    while (Next()) {}
+    ASSERT_TRUE(PostMessageW(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(10 * n + n - 1, 20 * n)));
+    std::optional<BackendEvent> e = Next();
+    while (e && (e->kind == Kind::Expose || e->kind == Kind::PointerLeave)) e = Next();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->x, 10);
+    EXPECT_EQ(e->y, 20);
+  }
 }
 
 }  // namespace

@@ -43,14 +43,19 @@ class WineApp {
   WineApp& operator=(const WineApp&) = delete;
   ~WineApp() { child_.Kill(); }
 
-  // Starts orvane.exe and waits until its window shows its first frame.
-  testing::AssertionResult Start() {
+  // Starts orvane.exe and waits until its window shows its first frame, blown up `scale`
+  // times. `prefix`, when given, is the Wine prefix to run it in instead of the test command's.
+  testing::AssertionResult Start(int scale = 1, const std::string& prefix = {}) {
     if (!keeper_.Connected()) return testing::AssertionFailure() << "cannot connect to display " << Display();
     x_.MovePointer(0, 0);
     const std::vector<std::string> by_name{"--onlyvisible", "--name", std::string("^") + kWindowName + "$"};
     const std::vector<e2e::WindowId> before = x_.Search(by_name);
     e2e::SpawnOptions spawn;
     spawn.environment = WineEnvironment(Display());
+    if (!prefix.empty()) {
+      std::erase_if(spawn.environment, [](const std::string& v) { return v.starts_with("WINEPREFIX="); });
+      spawn.environment.push_back("WINEPREFIX=" + prefix);
+    }
     spawn.quiet = true;
     int error = 0;
     child_ = e2e::ChildProcess::Spawn({"wine", ORVANE_WINDOWS_EXE}, spawn, &error);
@@ -73,10 +78,13 @@ class WineApp {
     const bool drawn = e2e::PollUntil(
         [&] {
           const auto image = Capture();
-          return image && image->width == e2e::layout::kWidth && image->height == e2e::layout::kHeight &&
-                 image->At(0, 100) == e2e::colours::kOutline &&
-                 image->At(e2e::layout::kBareX, e2e::layout::kBareY) == e2e::colours::kBackground &&
-                 e2e::CountPixels(*image, e2e::layout::kTextLine[0], e2e::IsDark) > 20;
+          const e2e::Rect line = e2e::layout::kTextLine[0];
+          return image && image->width == e2e::layout::kWidth * scale &&
+                 image->height == e2e::layout::kHeight * scale &&
+                 image->At(0, 100 * scale) == e2e::colours::kOutline &&
+                 image->At(e2e::layout::kBareX * scale, e2e::layout::kBareY * scale) == e2e::colours::kBackground &&
+                 e2e::CountPixels(*image, {line.x * scale, line.y * scale, line.width * scale, line.height * scale},
+                                  e2e::IsDark) > 20 * scale * scale;
         },
         15s, 50ms);
     if (!drawn) return testing::AssertionFailure() << "the window never showed its first frame";

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "toolkit/backends/display_scale.h"
+#include "toolkit/backends/scaled_pixels.h"
+
 namespace toolkit {
 namespace {
 
@@ -20,14 +23,27 @@ BackendEvent MakeEvent(BackendEvent::Kind kind, WindowId w, Point at = {}, int b
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(PixelSize screen, Clock clock) : clock_(clock) { desk_.screen = screen; }
+HeadlessBackend::HeadlessBackend(PixelSize screen, Clock clock, int scale)
+    : clock_(clock), scale_(std::clamp(scale, 1, kMaxScale)) {
+  desk_.screen = screen;
+}
 
 WindowId HeadlessBackend::CreateWindow(PixelSize size) {
   WindowState s;
   s.size = size;
   s.pixels = Bitmap(size.width, size.height);
+  s.screen_pixels = Bitmap(size.width * scale_, size.height * scale_);
   windows_[++last_id_] = std::move(s);
   return last_id_;
+}
+
+PixelSize HeadlessBackend::ScreenSize(WindowId w) { return ScaledUp(windows_.at(w).size, scale_); }
+
+Point HeadlessBackend::FromScreen(WindowId w, Point screen) { return Local(w, screen); }
+
+Point HeadlessBackend::Local(WindowId w, Point screen) const {
+  const Point at = windows_.at(w).position;
+  return ScaledDown({screen.x - at.x, screen.y - at.y}, scale_);
 }
 
 void HeadlessBackend::DestroyWindow(WindowId w) { windows_.erase(w); }
@@ -58,6 +74,9 @@ void HeadlessBackend::Present(WindowId w, std::span<const PixelRect> areas) {
   auto& s = windows_.at(w);
   ++s.presents;
   s.presented_areas += int(areas.size());
+  const WindowPixels from = Pixels(w);
+  for (const PixelRect& area : areas)
+    BlowUp(from, area.Intersect(s.pixels.Bounds()), scale_, s.screen_pixels.pixels.data(), std::size_t(s.screen_pixels.width));
 }
 
 Point HeadlessBackend::WindowPosition(WindowId w) { return windows_.at(w).position; }
@@ -68,9 +87,9 @@ WindowId HeadlessBackend::Under(Point p) const {
   for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
     const WindowState& s = it->second;
     if (!s.shown) continue;
-    const int x = p.x - s.position.x, y = p.y - s.position.y;
-    if (!PixelRect{0, 0, s.size.width, s.size.height}.Contains(x, y)) continue;
-    if (s.shape && !s.shape->Contains(x, y)) continue;
+    const Point local = ScaledDown({p.x - s.position.x, p.y - s.position.y}, scale_);
+    if (!PixelRect{0, 0, s.size.width, s.size.height}.Contains(local)) continue;
+    if (s.shape && !s.shape->Contains(local.x, local.y)) continue;
     return it->first;
   }
   return 0;
@@ -99,16 +118,14 @@ void HeadlessBackend::MovePointer(Point screen) {
     Post(MakeEvent(BackendEvent::Kind::PointerLeave, hovered_));
   hovered_ = target;
   if (!target) return;
-  const Point at = windows_.at(target).position;
-  Post(MakeEvent(BackendEvent::Kind::PointerMove, target, {screen.x - at.x, screen.y - at.y}, 0, buttons_));
+  Post(MakeEvent(BackendEvent::Kind::PointerMove, target, Local(target, screen), 0, buttons_));
 }
 
 void HeadlessBackend::PressButton(int button) {
   if (buttons_ == 0) grab_ = Under(pointer_);
   buttons_ |= button;
   if (!grab_) return;
-  const Point at = windows_.at(grab_).position;
-  Post(MakeEvent(BackendEvent::Kind::ButtonDown, grab_, {pointer_.x - at.x, pointer_.y - at.y}, button, buttons_));
+  Post(MakeEvent(BackendEvent::Kind::ButtonDown, grab_, Local(grab_, pointer_), button, buttons_));
 }
 
 void HeadlessBackend::ReleaseButton(int button) {
@@ -117,8 +134,7 @@ void HeadlessBackend::ReleaseButton(int button) {
   if (move_ && move_->button == button) move_.reset();
   if (buttons_ == 0) grab_ = 0;
   if (!target || !windows_.count(target)) return;
-  const Point at = windows_.at(target).position;
-  Post(MakeEvent(BackendEvent::Kind::ButtonUp, target, {pointer_.x - at.x, pointer_.y - at.y}, button, buttons_));
+  Post(MakeEvent(BackendEvent::Kind::ButtonUp, target, Local(target, pointer_), button, buttons_));
 }
 
 void HeadlessBackend::PressKey(std::uint32_t key, unsigned modifiers) {
@@ -168,11 +184,11 @@ Bitmap HeadlessBackend::Screen() const {
   Bitmap screen(desk_.screen.width, desk_.screen.height, kDesktop);
   for (const auto& [id, s] : windows_) {
     if (!s.shown) continue;
-    for (int y = 0; y < s.size.height; ++y)
-      for (int x = 0; x < s.size.width; ++x) {
-        if (s.shape && !s.shape->Contains(x, y)) continue;
+    for (int y = 0; y < s.screen_pixels.height; ++y)
+      for (int x = 0; x < s.screen_pixels.width; ++x) {
+        if (s.shape && !s.shape->Contains(x / scale_, y / scale_)) continue;
         const int sx = s.position.x + x, sy = s.position.y + y;
-        if (screen.Bounds().Contains(sx, sy)) screen.At(sx, sy) = s.pixels.At(x, y);
+        if (screen.Bounds().Contains(sx, sy)) screen.At(sx, sy) = s.screen_pixels.At(x, y);
       }
   }
   screen.Fill(foreign_, kForeign);
@@ -181,7 +197,7 @@ Bitmap HeadlessBackend::Screen() const {
 
 bool HeadlessBackend::WriteWindowPng(WindowId w, const std::string& path) const {
   const WindowState& s = windows_.at(w);
-  return WritePng(s.pixels, path, s.shape ? &*s.shape : nullptr);
+  return WritePng(s.screen_pixels, path, s.shape ? &*s.shape : nullptr, scale_);
 }
 
 }  // namespace toolkit

@@ -2,6 +2,8 @@
 // An in-memory display: a screen of a given size, our windows on it, a pointer and a keyboard
 // that tests drive, and a clock that tests advance. Nothing sleeps on the virtual clock: a wait
 // moves the clock forward instead. The real clock serves tools that want live figures.
+// A scale above 1 makes it a dense screen: each window pixel is shown as a block of the
+// screen's, as the real backends show it (screen positions in screen pixels).
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -15,11 +17,15 @@ namespace toolkit {
 class HeadlessBackend : public DisplayBackend {
  public:
   enum class Clock { Virtual, Real };
-  explicit HeadlessBackend(PixelSize screen = {1024, 768}, Clock clock = Clock::Virtual);
+  // `scale` from 1 to kMaxScale (display_scale.h); outside that it is taken as the nearest.
+  explicit HeadlessBackend(PixelSize screen = {1024, 768}, Clock clock = Clock::Virtual, int scale = 1);
+  int Scale() const { return scale_; }
 
   // DisplayBackend
   DesktopLayout Desktop() override { return desk_; }
   WindowId CreateWindow(PixelSize size) override;
+  PixelSize ScreenSize(WindowId w) override;
+  Point FromScreen(WindowId w, Point screen) override;
   void DestroyWindow(WindowId w) override;
   void SetCaption(WindowId w, std::string_view utf8) override;
   void SetIcon(WindowId w, const Bitmap& icon, const std::vector<std::uint8_t>& mask,
@@ -53,12 +59,13 @@ class HeadlessBackend : public DisplayBackend {
 
   // Reading it back.
   struct WindowState {
-    PixelSize size;
+    PixelSize size;  // its own pixels; on the screen it takes up the size times the scale
     Point position;
     bool shown = false;
     std::string caption;
     std::optional<Region> shape;
-    Bitmap pixels;  // what the toolkit composed (it presents what it composes at once)
+    Bitmap pixels;  // what the toolkit composed, at the window's own size
+    Bitmap screen_pixels;  // what the screen shows of it: the presented areas, blown up by the scale
     Bitmap icon, small_icon;
     int presents = 0;
     int presented_areas = 0;
@@ -68,20 +75,23 @@ class HeadlessBackend : public DisplayBackend {
   WindowId LastWindow() const { return last_id_; }
   // How often the loop asked for an event: one DoEvents with nothing to do asks once.
   int Polls() const { return polls_; }
-  // The screen as a user sees it: the desktop colour, our shown windows within their shapes,
-  // the foreign window on top.
+  // The screen as a user sees it: the desktop colour, the presented pixels of our shown
+  // windows within their shapes, the foreign window on top.
   Bitmap Screen() const;
   static constexpr Pixel kDesktop = 0x3A6EA5;
   static constexpr Pixel kForeign = 0xC0C0C0;
-  // Writes a window's presented pixels as PNG, transparent outside its shape; false on failure.
+  // Writes a window's presented pixels as PNG (at the screen's scale), transparent outside its
+  // shape; false on failure.
   bool WriteWindowPng(WindowId w, const std::string& path) const;
 
  private:
   WindowId Under(Point screen) const;
+  Point Local(WindowId w, Point screen) const;
   void Post(BackendEvent ev) { queue_.push_back(ev); }
 
   DesktopLayout desk_;
   Clock clock_;
+  int scale_ = 1;
   std::int64_t virtual_now_ = 0;
   std::map<WindowId, WindowState> windows_;
   std::deque<BackendEvent> queue_;
@@ -100,7 +110,9 @@ class HeadlessBackend : public DisplayBackend {
   std::optional<Move> move_;
 };
 
-// RGBA; pixels outside `shape` (when given) have alpha 0, the rest 255.
-bool WritePng(const Bitmap& image, const std::string& path, const Region* shape = nullptr);
+// RGBA; pixels outside `shape` (when given) have alpha 0, the rest 255. The image may be the
+// shape's pixels blown up by `shape_scale`.
+bool WritePng(const Bitmap& image, const std::string& path, const Region* shape = nullptr,
+              int shape_scale = 1);
 
 }  // namespace toolkit

@@ -8,7 +8,8 @@
 
 namespace toolkit {
 
-bool WritePng(const Bitmap& image, const std::string& path, const Region* shape) {
+bool WritePng(const Bitmap& image, const std::string& path, const Region* shape, int shape_scale) {
+  if (shape_scale < 1) return false;
   if (image.width <= 0 || image.height <= 0) return false;
   std::vector<unsigned char> rgba(std::size_t(image.width) * std::size_t(image.height) * 4);
   for (int y = 0; y < image.height; ++y) {
@@ -19,7 +20,7 @@ bool WritePng(const Bitmap& image, const std::string& path, const Region* shape)
       out[1] = static_cast<unsigned char>(PixelGreen(p));
       out[2] = static_cast<unsigned char>(PixelBlue(p));
       // Outside the shape is no part of the window: what lies behind shows there.
-      out[3] = shape == nullptr || shape->Contains(x, y) ? 255 : 0;
+      out[3] = shape == nullptr || shape->Contains(x / shape_scale, y / shape_scale) ? 255 : 0;
     }
   }
   return stbi_write_png(path.c_str(), image.width, image.height, 4, rgba.data(), image.width * 4) != 0;

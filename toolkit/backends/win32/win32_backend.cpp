@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "toolkit/backends/display_scale.h"
+#include "toolkit/backends/scaled_pixels.h"
 #include "toolkit/backends/win32/win32_state.h"
 
 namespace toolkit {
@@ -38,6 +42,11 @@ std::unique_ptr<Win32Backend> Win32Backend::Open() {
   wc.lpszClassName = kClassName;
   s->window_class = RegisterClassExW(&wc);
   if (s->window_class == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  // The user's scale holds on every monitor; refused, each monitor's density decides.
+  const char* forced = std::getenv("ORVANE_SCALE");
+  const ScaleChoice choice = ChooseScale(1, forced);
+  if (!choice.warning.empty()) std::fprintf(stderr, "%s\n", choice.warning.c_str());
+  if (forced != nullptr && *forced != '\0' && choice.warning.empty()) s->forced_scale = choice.scale;
   return std::unique_ptr<Win32Backend>(new Win32Backend(std::move(s)));
 }
 
@@ -80,12 +89,32 @@ WindowId Win32Backend::CreateWindow(PixelSize size) {
   Win32Window& w = s.windows[id];
   w.hwnd = hwnd;
   w.size = real;
+  // Made at the top-left of the primary monitor, where the form's placement centres it: that
+  // monitor's density is the one it opens at.
+  w.scale = ScaleFor(s, WindowDpi(hwnd));
+  w.screen_size = ScaledUp(real, w.scale);
+  if (w.scale > 1) {
+    SetWindowPos(hwnd, nullptr, 0, 0, w.screen_size.width, w.screen_size.height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   if (!CreatePixels(w)) {
     ::DestroyWindow(hwnd);
     s.windows.erase(id);
     return 0;
   }
   return id;
+}
+
+PixelSize Win32Backend::ScreenSize(WindowId id) {
+  const Win32Window* w = s_->Find(id);
+  return w == nullptr ? PixelSize{} : w->screen_size;
+}
+
+Point Win32Backend::FromScreen(WindowId id, Point screen) {
+  const Win32Window* w = s_->Find(id);
+  if (w == nullptr) return {};
+  const Point at = WindowPosition(id);
+  return ScaledDown({screen.x - at.x, screen.y - at.y}, w->scale);
 }
 
 void Win32Backend::DestroyWindow(WindowId id) {
@@ -128,8 +157,10 @@ void Win32Backend::Show(WindowId id, Point pos) {
 void Win32Backend::SetShape(WindowId id, const Region& region) {
   Win32Window* w = s_->Find(id);
   if (w == nullptr) return;
+  w->shape = region;
+  w->shaped = true;
   // The system owns the region from here on.
-  if (HRGN rgn = RegionToHrgn(region)) {
+  if (HRGN rgn = RegionToHrgn(region, w->scale)) {
     if (!SetWindowRgn(w->hwnd, rgn, TRUE)) DeleteObject(rgn);
   }
 }

@@ -28,7 +28,11 @@ class Win32Backend final : public DisplayBackend {
   void SetMoveTick(std::function<void()> tick);
 
   DesktopLayout Desktop() override;
+  // On a dense monitor the window is its size times the monitor's scale (ORVANE_SCALE, if it
+  // names one, on every monitor); moved to a monitor of another density, it is scaled again.
   WindowId CreateWindow(PixelSize size) override;
+  PixelSize ScreenSize(WindowId w) override;
+  Point FromScreen(WindowId w, Point screen) override;
   void DestroyWindow(WindowId w) override;
   void SetCaption(WindowId w, std::string_view utf8) override;
   void SetIcon(WindowId w, const Bitmap& icon, const std::vector<std::uint8_t>& mask,

@@ -34,8 +34,15 @@ struct Win32Pixels {
 
 struct Win32Window {
   HWND hwnd = nullptr;
-  PixelSize size;
+  PixelSize size;         // its own pixels, as the toolkit composes them
+  int scale = 1;          // screen pixels a side for each of ours, from its monitor's density
+  PixelSize screen_size;  // size times scale: the window and its DIB section
   Win32Pixels pixels;
+  // Where the toolkit composes when the window is scaled; each presented area is blown up
+  // from here into the DIB section. Empty at scale 1, where it composes into the DIB.
+  Bitmap composed;
+  Region shape;  // kept at our size, to shape the window again at another scale
+  bool shaped = false;
   HICON big_icon = nullptr, small_icon = nullptr;
   bool tracking_leave = false;
   int buttons = 0;  // MouseButton bits held, for the capture
@@ -44,6 +51,7 @@ struct Win32Window {
 struct Win32State {
   HINSTANCE instance = nullptr;
   ATOM window_class = 0;
+  int forced_scale = 0;  // ORVANE_SCALE, when it names one; 0 follows each monitor's density
   std::map<WindowId, Win32Window> windows;
   WindowId next_id = 1;
   std::deque<BackendEvent> queue;
@@ -72,10 +80,22 @@ inline constexpr UINT kMoveTickMs = 50;
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // win32_present.cpp
+// The DIB section for the window's screen size, and the buffer beside it when scaled.
 bool CreatePixels(Win32Window& w);
 void ReleasePixels(Win32Window& w);
 void PaintFromPixels(Win32Window& w);
 HICON MakeIcon(const Bitmap& image, const std::vector<std::uint8_t>& mask);
-HRGN RegionToHrgn(const Region& region);
+// The region blown up by `scale`.
+HRGN RegionToHrgn(const Region& region, int scale = 1);
+
+// win32_scale.cpp
+// The density of the monitor the window is on, in dots per inch (96 where the system cannot
+// tell, or the process is not aware of monitors' densities).
+unsigned WindowDpi(HWND hwnd);
+// The scale for the window at `dpi`: ORVANE_SCALE if it named one, else the density's.
+int ScaleFor(const Win32State& s, unsigned dpi);
+// Shows the window at `scale`: new pixels at the new size holding what was composed, blown up
+// again, and the region scaled. False (the window as it was) when the pixels cannot be made.
+bool Rescale(Win32Window& w, int scale);
 
 }  // namespace toolkit

@@ -2,6 +2,7 @@
 // event, queued for the toolkit's loop. Nothing of the toolkit runs in here, but the move
 // tick while the system's move loop holds the thread.
 #include "toolkit/backends/win32/win32_keys.h"
+#include "toolkit/backends/scaled_pixels.h"
 #include "toolkit/backends/win32/win32_state.h"
 
 namespace toolkit {
@@ -57,9 +58,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     e.kind = kind;
     s->queue.push_back(e);
   };
+  // Client coordinates are the screen's pixels; the toolkit's are ours.
+  auto at = [&] {
+    e.x = FloorDiv(LowX(lparam), w->scale);
+    e.y = FloorDiv(HighY(lparam), w->scale);
+  };
   auto button = [&](BackendEvent::Kind kind, int which) {
-    e.x = LowX(lparam);
-    e.y = HighY(lparam);
+    at();
     e.button = which;
     // The window keeps the pointer while a button is held, so the release comes here too.
     if (kind == BackendEvent::Kind::ButtonDown) {
@@ -79,8 +84,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 0};
         w->tracking_leave = TrackMouseEvent(&t) != 0;
       }
-      e.x = LowX(lparam);
-      e.y = HighY(lparam);
+      at();
       e.buttons = ButtonsOf(wparam);
       queue(BackendEvent::Kind::PointerMove);
       return 0;
@@ -129,12 +133,36 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       } else {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
-        e.area = {int(ps.rcPaint.left), int(ps.rcPaint.top), int(ps.rcPaint.right - ps.rcPaint.left),
-                  int(ps.rcPaint.bottom - ps.rcPaint.top)};
+        e.area = CoveringArea({int(ps.rcPaint.left), int(ps.rcPaint.top), int(ps.rcPaint.right - ps.rcPaint.left),
+                               int(ps.rcPaint.bottom - ps.rcPaint.top)},
+                              w->scale)
+                     .Intersect({0, 0, w->size.width, w->size.height});
         EndPaint(hwnd, &ps);
         queue(BackendEvent::Kind::Expose);
       }
       return 0;
+    case WM_GETDPISCALEDSIZE: {
+      // Asked, before a change of density, what size the window will take at the new one:
+      // whole blocks, not the system's proportional stretch, so the rectangle it suggests
+      // next fits us exactly.
+      auto* size = reinterpret_cast<SIZE*>(lparam);
+      const int scale = ScaleFor(*s, LOWORD(wparam));
+      size->cx = w->size.width * scale;
+      size->cy = w->size.height * scale;
+      return TRUE;
+    }
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another density (or the user changed it). The system suggests
+      // where the window goes at the new density; its size is ours to keep whole blocks.
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      const int scale = ScaleFor(*s, LOWORD(wparam));
+      Rescale(*w, scale);
+      SetWindowPos(hwnd, nullptr, suggested ? int(suggested->left) : 0, suggested ? int(suggested->top) : 0,
+                   w->screen_size.width, w->screen_size.height,
+                   (suggested ? 0u : UINT(SWP_NOMOVE)) | SWP_NOZORDER | SWP_NOACTIVATE);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    }
     case WM_CLOSE:
       // The toolkit ends the program and destroys the window itself.
       queue(BackendEvent::Kind::Closed);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "toolkit/backends/scaled_pixels.h"
 #include "toolkit/backends/x11/x11_state.h"
 
 #include <X11/XKBlib.h>
@@ -94,6 +95,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError
   s->has_shape = XShapeQueryExtension(s->display, &event_base, &error_base) &&
                  XShapeQueryVersion(s->display, &major, &minor);
   s->has_input_shape = s->has_shape && (major > 1 || (major == 1 && minor >= 1));
+  s->scale = ChooseX11Scale(*s);
   return std::unique_ptr<X11Backend>(new X11Backend(std::move(s)));
 }
 
@@ -120,6 +122,7 @@ WindowId X11Backend::CreateWindow(PixelSize size) {
   if (s.closed) return 0;
   // X refuses empty windows; an empty form still gets a window, of one pixel.
   const PixelSize real{std::max(size.width, 1), std::max(size.height, 1)};
+  const PixelSize on_screen = ScaledUp(real, s.scale);
   XSetWindowAttributes a{};
   a.background_pixmap = None;  // no clearing before each Expose: the toolkit repaints it all
   a.border_pixel = 0;
@@ -127,16 +130,27 @@ WindowId X11Backend::CreateWindow(PixelSize size) {
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                  EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
                  StructureNotifyMask;
-  const Window xid = XCreateWindow(s.display, s.root, 0, 0, unsigned(real.width),
-                                   unsigned(real.height), 0, s.depth, InputOutput, s.visual,
+  const Window xid = XCreateWindow(s.display, s.root, 0, 0, unsigned(on_screen.width),
+                                   unsigned(on_screen.height), 0, s.depth, InputOutput, s.visual,
                                    CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &a);
   if (xid == 0) return 0;
   X11Window& w = s.windows[xid];
   w.xid = xid;
   w.size = real;
+  w.screen_size = on_screen;
   w.gc = XCreateGC(s.display, xid, 0, nullptr);
   SetWindowProperties(s, w);
   return WindowId(xid);
+}
+
+PixelSize X11Backend::ScreenSize(WindowId id) {
+  const X11Window* w = s_->Find(id);
+  return w == nullptr ? PixelSize{} : w->screen_size;
+}
+
+Point X11Backend::FromScreen(WindowId id, Point screen) {
+  const Point at = WindowPosition(id);
+  return ScaledDown({screen.x - at.x, screen.y - at.y}, s_->scale);
 }
 
 void X11Backend::DestroyWindow(WindowId id) {

@@ -30,7 +30,10 @@ class X11Backend final : public DisplayBackend {
 
   // Monitors from RandR 1.5, else Xinerama; the work area from a running window manager.
   DesktopLayout Desktop() override;
+  // On a dense screen (Xft.dpi, or ORVANE_SCALE) the window is its size times the scale.
   WindowId CreateWindow(PixelSize size) override;
+  PixelSize ScreenSize(WindowId w) override;
+  Point FromScreen(WindowId w, Point screen) override;
   void DestroyWindow(WindowId w) override;
   void SetCaption(WindowId w, std::string_view utf8) override;
   void SetIcon(WindowId w, const Bitmap& icon, const std::vector<std::uint8_t>& mask,

@@ -2,6 +2,7 @@
 // one (configure, map, reparent, extension events) make no event.
 #include <array>
 
+#include "toolkit/backends/scaled_pixels.h"
 #include "toolkit/backends/x11/x11_state.h"
 
 #include <X11/keysym.h>
@@ -48,12 +49,13 @@ std::uint32_t KeyOf(KeySym sym) {
   return 0;  // modifiers, function keys, arrows: nothing the program listens to
 }
 
-BackendEvent Make(Kind kind, Window w, int x = 0, int y = 0) {
+// `x` and `y` in the screen's pixels, relative to the window: the event carries ours.
+BackendEvent Make(const X11State& s, Kind kind, Window w, int x = 0, int y = 0) {
   BackendEvent e;
   e.kind = kind;
   e.window = WindowId(w);
-  e.x = x;
-  e.y = y;
+  e.x = FloorDiv(x, s.scale);
+  e.y = FloorDiv(y, s.scale);
   return e;
 }
 
@@ -66,15 +68,15 @@ bool OnExpose(X11State& s, XEvent& ev, BackendEvent& out) {
   while (XCheckTypedWindowEvent(s.display, w->xid, kXExposeEvent, &more)) {
     area = area.Union({more.xexpose.x, more.xexpose.y, more.xexpose.width, more.xexpose.height});
   }
-  out = Make(Kind::Expose, w->xid);
-  out.area = area.Intersect({0, 0, w->size.width, w->size.height});
+  out = Make(s, Kind::Expose, w->xid);
+  out.area = CoveringArea(area, s.scale).Intersect({0, 0, w->size.width, w->size.height});
   return !out.area.Empty();
 }
 
 bool OnMotion(X11State& s, XEvent& ev, BackendEvent& out) {
   const XMotionEvent& m = ev.xmotion;
   if (s.Find(m.window) == nullptr) return false;
-  out = Make(Kind::PointerMove, m.window, m.x, m.y);
+  out = Make(s, Kind::PointerMove, m.window, m.x, m.y);
   out.buttons = ButtonsHeld(m.state);
   out.modifiers = Modifiers(m.state);
   return true;
@@ -84,7 +86,7 @@ bool OnButton(X11State& s, XEvent& ev, BackendEvent& out) {
   const XButtonEvent& b = ev.xbutton;
   const int button = ToolkitButton(b.button);
   if (button == 0 || s.Find(b.window) == nullptr) return false;
-  out = Make(b.type == ButtonPress ? Kind::ButtonDown : Kind::ButtonUp, b.window, b.x, b.y);
+  out = Make(s, b.type == ButtonPress ? Kind::ButtonDown : Kind::ButtonUp, b.window, b.x, b.y);
   out.button = button;
   out.modifiers = Modifiers(b.state);
   return true;
@@ -93,7 +95,7 @@ bool OnButton(X11State& s, XEvent& ev, BackendEvent& out) {
 bool OnLeave(X11State& s, XEvent& ev, BackendEvent& out) {
   const XCrossingEvent& c = ev.xcrossing;
   if (s.Find(c.window) == nullptr) return false;
-  out = Make(Kind::PointerLeave, c.window, c.x, c.y);
+  out = Make(s, Kind::PointerLeave, c.window, c.x, c.y);
   return true;
 }
 
@@ -120,7 +122,7 @@ bool OnKey(X11State& s, XEvent& ev, BackendEvent& out) {
   s.keys_down.set(code);
   const std::uint32_t key = KeyOf(XLookupKeysym(&k, 0));
   if (key == 0) return false;
-  out = Make(Kind::KeyDown, k.window, k.x, k.y);
+  out = Make(s, Kind::KeyDown, k.window, k.x, k.y);
   out.key = key;
   out.modifiers = Modifiers(k.state);
   return true;
@@ -139,7 +141,7 @@ bool OnClientMessage(X11State& s, XEvent& ev, BackendEvent& out) {
       Atom(m.data.l[0]) != s.atoms.wm_delete_window) {
     return false;
   }
-  out = Make(Kind::Closed, m.window);
+  out = Make(s, Kind::Closed, m.window);
   return true;
 }
 

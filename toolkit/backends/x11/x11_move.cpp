@@ -95,12 +95,12 @@ void X11Backend::BeginMove(WindowId id, int button) {
     XFlush(s.display);
     // The release goes to the manager, never to us: without this the toolkit would hold the
     // press and the hover it had when the move began.
-    const Point at = WindowPosition(id);
+    const Point at = FromScreen(id, {rx, ry});
     BackendEvent leave;
     leave.kind = BackendEvent::Kind::PointerLeave;
     leave.window = id;
-    leave.x = rx - at.x;
-    leave.y = ry - at.y;
+    leave.x = at.x;
+    leave.y = at.y;
     s.synthetic.push_back(leave);
     return;
   }

@@ -1,8 +1,12 @@
-// Putting frames on the window. Each window keeps one image of its own size on our side,
-// which the toolkit composes into directly when its pixel layout is ours (the usual 24- and
-// 32-bit visuals); one request per changed rectangle puts it on the window. On a local server the image lives in shared memory, so the pixels are not
-// pushed through the socket; a server that cannot map our segment (a remote display, a
-// different IPC namespace) gets the same image through the socket instead.
+// Putting frames on the window. Each window keeps one image of its size on the screen on our
+// side, which the toolkit composes into directly when its pixel layout is ours (the usual 24-
+// and 32-bit visuals) and the screen is not scaled; one request per changed rectangle puts it
+// on the window. On a dense screen the toolkit composes at its own size into a buffer beside
+// the image, and each changed rectangle alone is blown up into the image and sent, so a tick
+// costs what it costs unscaled times the block's area, not a whole frame. On a local server
+// the image lives in shared memory, so the pixels are not pushed through the socket; a server
+// that cannot map our segment (a remote display, a different IPC namespace) gets the same
+// image through the socket instead.
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -11,6 +15,7 @@
 #include <cstring>
 
 #include "toolkit/backends/x11/x11_backend.h"
+#include "toolkit/backends/scaled_pixels.h"
 #include "toolkit/backends/x11/x11_state.h"
 
 namespace toolkit {
@@ -19,7 +24,7 @@ namespace {
 XImage* CreateShared(X11State& s, X11Window& w) {
   XShmSegmentInfo& shm = w.pixels.shm;
   XImage* image = XShmCreateImage(s.display, s.visual, unsigned(s.depth), ZPixmap, nullptr, &shm,
-                                  unsigned(w.size.width), unsigned(w.size.height));
+                                  unsigned(w.screen_size.width), unsigned(w.screen_size.height));
   if (image == nullptr) return nullptr;
   shm.shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(image->height),
                      IPC_CREAT | 0600);
@@ -49,7 +54,7 @@ XImage* CreateShared(X11State& s, X11Window& w) {
 
 XImage* CreatePlain(X11State& s, X11Window& w) {
   XImage* image = XCreateImage(s.display, s.visual, unsigned(s.depth), ZPixmap, 0, nullptr,
-                               unsigned(w.size.width), unsigned(w.size.height), 32, 0);
+                               unsigned(w.screen_size.width), unsigned(w.screen_size.height), 32, 0);
   if (image == nullptr) return nullptr;
   // XDestroyImage frees the data with free().
   const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(image->height);
@@ -93,12 +98,14 @@ struct Channel {
 };
 
 // The window's pixels in another layout than ours: the toolkit composes into `staging`, and
-// each presented area is converted into the image.
-void ConvertArea(XImage& image, const Bitmap& frame, const PixelRect& r) {
+// each presented area `r` (of the frame's pixels) is converted into the image, blown up by
+// `n`.
+void ConvertArea(XImage& image, const Bitmap& frame, const PixelRect& r, int n) {
   const Channel red(image.red_mask), green(image.green_mask), blue(image.blue_mask);
-  for (int y = r.y; y < r.Bottom(); ++y) {
-    for (int x = r.x; x < r.Right(); ++x) {
-      const Pixel p = frame.At(x, y);
+  const PixelRect out = ScaledUp(r, n);
+  for (int y = out.y; y < out.Bottom(); ++y) {
+    for (int x = out.x; x < out.Right(); ++x) {
+      const Pixel p = frame.At(x / n, y / n);
       XPutPixel(&image, x, y,
                 red.Place(unsigned(PixelRed(p))) | green.Place(unsigned(PixelGreen(p))) |
                     blue.Place(unsigned(PixelBlue(p))));
@@ -134,7 +141,7 @@ WindowPixels X11Backend::Pixels(WindowId id) {
   X11Window* w = s.Find(id);
   if (w == nullptr) return {};
   X11Image& p = w->pixels;
-  if (!s.closed && AcquirePixels(s, *w) && SameLayout(*p.image)) {
+  if (!s.closed && AcquirePixels(s, *w) && s.scale == 1 && SameLayout(*p.image)) {
     // Composed in place: nothing is copied on our side before the server takes it.
     return {reinterpret_cast<Pixel*>(p.image->data), w->size.width, w->size.height,
             std::size_t(p.image->bytes_per_line) / sizeof(Pixel)};
@@ -150,22 +157,34 @@ void X11Backend::Present(WindowId id, std::span<const PixelRect> areas) {
   X11Window* w = s.Find(id);
   if (w == nullptr || s.closed || w->pixels.image == nullptr) return;
   XImage& image = *w->pixels.image;
-  const bool in_place = SameLayout(image);
+  const Bitmap& staging = w->pixels.staging;
+  const bool same_layout = SameLayout(image);
+  const int n = s.scale;
+  // Composed beside the image: nothing to show before the toolkit has asked where to compose.
+  if ((n > 1 || !same_layout) &&
+      (staging.width != w->size.width || staging.height != w->size.height)) {
+    return;
+  }
   bool any = false;
   for (const PixelRect& area : areas) {
     const PixelRect r = area.Intersect({0, 0, w->size.width, w->size.height});
     if (r.Empty()) continue;
-    if (!in_place) {
-      ConvertArea(image, w->pixels.staging, r);
-    } else if (s.depth == 32) {
-      MakeOpaque(image, r);
+    const PixelRect out = ScaledUp(r, n);
+    if (!same_layout) {
+      ConvertArea(image, staging, r, n);
+    } else if (n > 1) {
+      const WindowPixels from{const_cast<Pixel*>(staging.pixels.data()), staging.width,
+                              staging.height, std::size_t(staging.width)};
+      BlowUp(from, r, n, reinterpret_cast<Pixel*>(image.data),
+             std::size_t(image.bytes_per_line) / sizeof(Pixel));
     }
+    if (same_layout && s.depth == 32) MakeOpaque(image, out);
     if (w->pixels.shared) {
-      XShmPutImage(s.display, w->xid, w->gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w),
-                   unsigned(r.h), False);
+      XShmPutImage(s.display, w->xid, w->gc, &image, out.x, out.y, out.x, out.y, unsigned(out.w),
+                   unsigned(out.h), False);
     } else {
-      XPutImage(s.display, w->xid, w->gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w),
-                unsigned(r.h));
+      XPutImage(s.display, w->xid, w->gc, &image, out.x, out.y, out.x, out.y, unsigned(out.w),
+                unsigned(out.h));
     }
     any = true;
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "toolkit/backends/x11/x11_backend.h"
+#include "toolkit/backends/scaled_pixels.h"
 #include "toolkit/backends/x11/x11_state.h"
 
 #include <unistd.h>
@@ -78,8 +79,8 @@ void SetSizeHints(X11State& s, const X11Window& w, const Point* position) {
   if (hints == nullptr) return;
   // Minimum = maximum: the window is drawn for one size and cannot be resized.
   hints->flags = PSize | PMinSize | PMaxSize;
-  hints->width = hints->min_width = hints->max_width = w.size.width;
-  hints->height = hints->min_height = hints->max_height = w.size.height;
+  hints->width = hints->min_width = hints->max_width = w.screen_size.width;
+  hints->height = hints->min_height = hints->max_height = w.screen_size.height;
   if (position != nullptr) {
     // USPosition: the program places itself (centred), which managers are to honour.
     hints->flags |= USPosition | PPosition;
@@ -120,6 +121,12 @@ void X11Backend::SetIcon(WindowId id, const Bitmap& icon, const std::vector<std:
   std::vector<unsigned long> data;
   AppendIcon(data, icon, mask);
   AppendIcon(data, small, small_mask);
+  // A dense screen's panels and switchers show icons larger: the same pixels, blown up, so the
+  // manager need not smooth them.
+  if (s.scale > 1 && mask.size() == icon.pixels.size() && small_mask.size() == small.pixels.size()) {
+    AppendIcon(data, BlowUp(icon, s.scale), BlowUp(mask, icon.width, s.scale));
+    AppendIcon(data, BlowUp(small, s.scale), BlowUp(small_mask, small.width, s.scale));
+  }
   if (data.empty()) {
     XDeleteProperty(s.display, w->xid, s.atoms.net_wm_icon);
   } else {

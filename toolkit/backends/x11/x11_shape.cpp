@@ -8,7 +8,7 @@
 
 namespace toolkit {
 
-std::vector<XRectangle> ShapeRectangles(const Region& region) {
+std::vector<XRectangle> ShapeRectangles(const Region& region, int scale) {
   std::vector<XRectangle> out;
   const PixelRect b = region.Bounds();
   for (int y = b.y; y < b.Bottom(); ++y) {
@@ -24,6 +24,12 @@ std::vector<XRectangle> ShapeRectangles(const Region& region) {
     }
     out.push_back({short(begin), short(y), static_cast<unsigned short>(end - begin), 1});
   }
+  if (scale > 1) {
+    for (XRectangle& r : out) {
+      r = {short(r.x * scale), short(r.y * scale), static_cast<unsigned short>(r.width * scale),
+           static_cast<unsigned short>(r.height * scale)};
+    }
+  }
   return out;
 }
 
@@ -34,7 +40,7 @@ void X11Backend::SetShape(WindowId id, const Region& region) {
   w->shape = region;
   w->shaped = true;
   if (s.closed || !s.has_shape) return;
-  std::vector<XRectangle> rects = ShapeRectangles(region);
+  std::vector<XRectangle> rects = ShapeRectangles(region, s.scale);
   // One rectangle per band, top to bottom: YXBanded lets the server skip sorting them.
   XShapeCombineRectangles(s.display, w->xid, ShapeBounding, 0, 0, rects.data(), int(rects.size()),
                           ShapeSet, YXBanded);

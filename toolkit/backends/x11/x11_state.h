@@ -22,17 +22,21 @@ inline constexpr int kXExposeEvent = Expose;
 namespace toolkit {
 
 // The window's pixels on our side of the connection: a shared-memory image when the server
-// can map it, an ordinary one sent through the socket otherwise. Sized to the window.
+// can map it, an ordinary one sent through the socket otherwise. Sized to the window on the
+// screen.
 struct X11Image {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
   bool shared = false;
-  Bitmap staging;  // composed here when the image's layout is not ours, converted on present
+  // Composed here when the image's layout is not ours or the screen is scaled; each presented
+  // area is converted or blown up into the image.
+  Bitmap staging;
 };
 
 struct X11Window {
   Window xid = 0;
-  PixelSize size;
+  PixelSize size;         // its own pixels, as the toolkit composes them
+  PixelSize screen_size;  // what it takes up on the screen: size times the scale
   GC gc = nullptr;
   Region shape;       // the pixels that belong to the window, for WindowAt
   bool shaped = false;
@@ -66,6 +70,7 @@ struct X11State {
   bool has_shape = false;
   bool has_input_shape = false;  // Shape 1.1
   X11Atoms atoms{};
+  int scale = 1;  // screen pixels a side for each of ours (x11_density.cpp)
 
   std::map<Window, X11Window> windows;
   std::deque<BackendEvent> synthetic;  // events we make up, delivered before the server's
@@ -107,6 +112,9 @@ void InstallErrorHandlers(Display* d);
 void TrapErrors();
 int UntrapErrors(Display* d);
 
+// x11_density.cpp: the scale for the screen's density and the user's override.
+int ChooseX11Scale(X11State& s);
+
 // x11_events.cpp: one X event to at most one backend event; false when it makes none.
 bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out);
 
@@ -119,8 +127,9 @@ void EndMove(X11State& s);
 // x11_present.cpp
 void ReleasePixels(X11State& s, X11Window& w);
 
-// x11_shape.cpp: the region as rectangles, one per run of rows that share a span.
-std::vector<XRectangle> ShapeRectangles(const Region& region);
+// x11_shape.cpp: the region as rectangles, one per run of rows that share a span, blown up
+// by `scale`.
+std::vector<XRectangle> ShapeRectangles(const Region& region, int scale = 1);
 
 // x11_properties.cpp: what a new window tells the window manager (no decorations, fixed
 // size, its class, that it takes WM_DELETE_WINDOW), and the size hints again with the

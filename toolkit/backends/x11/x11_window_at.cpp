@@ -3,6 +3,7 @@
 // find the client window it holds; the first window that covers the point decides. Shapes
 // count: where a window is shaped away, the point shows (and belongs to) what lies below.
 #include "toolkit/backends/x11/x11_backend.h"
+#include "toolkit/backends/scaled_pixels.h"
 #include "toolkit/backends/x11/x11_state.h"
 
 #include <X11/extensions/shape.h>
@@ -58,7 +59,7 @@ Hit Search(X11State& s, Window parent, Point p, int depth, Window& found) {
       continue;
     }
     if (const X11Window* ours = s.Find(WindowId(c))) {
-      if (!ours->shaped || ours->shape.Contains(local.x, local.y)) {
+      if (!ours->shaped || ours->shape.Contains(FloorDiv(local.x, s.scale), FloorDiv(local.y, s.scale))) {
         found = c;
         hit = Hit::kOurs;
       }
