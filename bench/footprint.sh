@@ -24,8 +24,8 @@ program=${ORVANE_PROGRAM:-$build/app/orvane}
 # The program trims 10 s after it starts; measure from a little after that.
 after_trim=11
 
-source "$root/bench/need_packages.sh"
-source "$root/bench/private_display.sh"
+source "$root/scripts/lib/need_packages.sh"
+source "$root/scripts/lib/private_display.sh"
 need_packages xvfb conky-std x11-apps procps strace libxdamage-dev
 for target in orvane bench_floor bench_tick bench_first_frame; do
   ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" --target "$target" >/dev/null
