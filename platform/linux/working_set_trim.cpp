@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,16 @@
 
 namespace platform::procfs {
 namespace {
+
+std::int64_t MonotonicNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// When the program started (its static initialisation), and how long its start-up may take.
+const std::int64_t g_started_ns = MonotonicNs();
+constexpr std::int64_t kStartUpNs = 5'000'000'000;
 
 // /proc/self/pagemap: one 64-bit entry a page (Documentation/admin-guide/mm/pagemap.rst).
 constexpr std::uint64_t kPresent = std::uint64_t{1} << 63;
@@ -106,8 +117,10 @@ std::size_t DropCleanFilePages() {
 
 void TrimWorkingSet() {
   ::malloc_trim(0);
+  // Once start-up is over: a trim while the window is still being built (the first resize)
+  // would drop the pages its first paints are about to touch.
   static bool dropped_once = false;
-  if (!dropped_once) {
+  if (!dropped_once && MonotonicNs() - g_started_ns >= kStartUpNs) {
     dropped_once = true;
     DropCleanFilePages();
   }

@@ -4,8 +4,10 @@
 
 namespace platform::procfs {
 
-// Returns the heap's free pages to the system (malloc_trim), and the first time, also drops
-// the clean file pages we no longer use from our page tables (DropCleanFilePages).
+// Returns the heap's free pages to the system (malloc_trim), and the first time after
+// start-up (five seconds from the program's start: the ten-second timer's first trim, not the
+// resize that shows the window), also drops the clean file pages we no longer use from our
+// page tables (DropCleanFilePages).
 //
 // The pages still in use stay where they are. Asking the kernel to page them out
 // (MADV_PAGEOUT) frees nothing on a machine without swap, where anonymous pages have nowhere
