@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What the idle monitor costs, beside a bare once-a-second clock (`xclock -update 1`), xeyes,
 # conky (bench/peers/conky.conf) and the floor program (bench/floor.cpp: libX11 + Xext, one
-# shared-memory image, one put a second), all in ONE run on one private Xvfb:
+# shared-memory image, one put a second) with and without the program's per-second system work
+# (`bench_floor --work`: its libraries loaded, its /proc files read, its areas put and flushed
+# as it puts them), all in ONE run on one private Xvfb:
 #   - idle CPU (nanosecond run time of /proc/PID/task/*/schedstat) over a window of
 #     $window seconds that starts after the program's first ten-second trim, all programs
 #     measured over the same window;
@@ -24,8 +26,8 @@ program=${ORVANE_PROGRAM:-$build/app/orvane}
 # The program trims 10 s after it starts; measure from a little after that.
 after_trim=11
 
-source "$root/bench/need_packages.sh"
-source "$root/bench/private_display.sh"
+source "$root/scripts/lib/need_packages.sh"
+source "$root/scripts/lib/private_display.sh"
 need_packages xvfb conky-std x11-apps procps strace libxdamage-dev
 for target in orvane bench_floor bench_tick bench_first_frame; do
   ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" --target "$target" >/dev/null
@@ -33,7 +35,7 @@ done
 
 work=$(mktemp -d)
 declare -A pid=()
-names=(orvane xclock xeyes conky floor)
+names=(orvane xclock xeyes conky floor floorwork)
 cleanup() {
   local n
   for n in "${!pid[@]}"; do kill "${pid[$n]}" 2>/dev/null || true; done
@@ -70,6 +72,7 @@ launch xclock xclock -update 1
 launch xeyes xeyes
 launch conky conky -c "$root/bench/peers/conky.conf"
 launch floor "$build/bench/bench_floor"
+launch floorwork "$build/bench/bench_floor" --work
 sleep "$after_trim"
 for n in "${names[@]}"; do
   kill -0 "${pid[$n]}" 2>/dev/null || { echo "$n ended early:" >&2; cat "$work/$n.log" >&2; exit 1; }
@@ -106,17 +109,20 @@ for n in "${names[@]}"; do wait "${tracer[$n]}" 2>/dev/null || true; done
 calls() { awk '$NF == "total" { print $(NF - 2) ~ /^[0-9]+$/ ? $(NF - 2) : $(NF - 1) }' "$work/$1.strace"; }
 
 echo "One run, private Xvfb ($DISPLAY), $(date -u '+%Y-%m-%d %H:%M UTC'); idle window ${window} s from ${after_trim} s after start."
-printf '%-8s %16s %10s %10s %14s\n' program "idle CPU % core" "RSS MiB" "PSS MiB" "syscalls / s"
+printf '%-9s %16s %10s %10s %14s\n' program "idle CPU % core" "RSS MiB" "PSS MiB" "syscalls / s"
 for n in "${names[@]}"; do
   c=$(calls "$n")
   awk -v n="$n" -v ns=$((ns1[$n] - ns0[$n])) -v us="$elapsed_us" -v rss="${rss[$n]}" -v pss="${pss[$n]}" -v c="${c:-0}" \
-    'BEGIN { printf "%-8s %16.4f %10.2f %10.2f %14.1f\n", n, ns / 1e3 / us * 100, rss / 1024, pss / 1024, c / 10 }'
+    'BEGIN { printf "%-9s %16.4f %10.2f %10.2f %14.1f\n", n, ns / 1e3 / us * 100, rss / 1024, pss / 1024, c / 10 }'
 done
 awk -v ns=$((server1 - server0)) -v us="$elapsed_us" 'BEGIN { printf "(Xvfb meanwhile: %.4f %% of a core)\n", ns / 1e3 / us * 100 }'
 awk -v o=$((ns1[orvane] - ns0[orvane])) -v x=$((ns1[xclock] - ns0[xclock])) -v us="$elapsed_us" 'BEGIN {
   cpu = o / 1e3 / us * 100; clock = x / 1e3 / us * 100; limit = (1.2 * clock > 0.02 ? 1.2 * clock : 0.02)
   printf "orvane idle CPU %.4f %%, target <= max(0.02 %%, 1.2 x xclock = %.4f %%) = %.4f %%: %s\n",
          cpu, 1.2 * clock, limit, cpu <= limit ? "met" : "missed" }'
+awk -v o=$((ns1[orvane] - ns0[orvane])) -v f=$((ns1[floorwork] - ns0[floorwork])) -v rss="${rss[orvane]}" 'BEGIN {
+  if (f > 0) printf "orvane idle CPU / the floor doing the same system work: %.2f\n", o / f
+  printf "orvane resident size %.2f MiB, target <= 5 MiB: %s\n", rss / 1024, rss <= 5 * 1024 ? "met" : "missed" }'
 echo
 echo "orvane's resident pages by mapping (largest first):"
 echo "$smaps_top"

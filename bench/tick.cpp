@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   }
   const double tick_us = (CpuSeconds() - t0) / ticks * 1e6;
 
-  const char* const files[] = {"/proc/meminfo", "/proc/stat", "/proc/self/status"};
+  const char* const files[] = {"/proc/meminfo", "/proc/stat", "/proc/self/statm"};
   char buffer[8192];
   std::uint64_t sink = 0;
   int kept[3];
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   const double reopen_us = (CpuSeconds() - t2) / ticks * 1e6;
 
   std::printf("status tick:            %8.1f us CPU per tick (%d ticks)\n", tick_us, ticks);
-  std::printf("raw reads, kept open:   %8.1f us CPU per tick (meminfo, stat, self/status)\n", read_us);
+  std::printf("raw reads, kept open:   %8.1f us CPU per tick (meminfo, stat, self/statm)\n", read_us);
   std::printf("raw reads, reopened:    %8.1f us CPU per tick\n", reopen_us);
   std::printf("ratio tick / reads:     %8.2f\n", tick_us / read_us);
   std::printf("CPU share at one tick a second: %.4f %%\n", tick_us / 1e6 * 100);

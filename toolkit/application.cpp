@@ -58,7 +58,12 @@ void Application::DoEvents() {
   for (int round = 0; round < kMaxRounds; ++round) {
     bool busy = DispatchInput(drop_presses);
     busy |= PaintAll();
-    busy |= FireDueTimers();
+    // What a tick changed is painted and shown in the same round: an idle wake-up then ends
+    // after one more look at the input instead of two.
+    if (FireDueTimers()) {
+      PaintAll();
+      busy = true;
+    }
     FlushAll();
     if (!busy) break;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "toolkit/colour.h"
@@ -25,13 +26,24 @@ struct Bitmap {
   const Pixel* Row(int y) const { return pixels.data() + std::size_t(y) * std::size_t(width); }
   // Inline, with the rest of the type: the text engine draws into bitmaps without linking the
   // toolkit that links it.
+  //
+  // Filling is most of the instructions of a status tick (areas cleared before they are
+  // repainted, the meters' runs). A plain loop stores one pixel an instruction; the C library's
+  // copy moves a vector register's worth: the first row is filled by doubling copies of its
+  // start, the other rows are copies of the first. Narrow runs stay a loop.
   void Fill(const PixelRect& area, Pixel p) {
     const PixelRect r = area.Intersect(Bounds());
     if (r.Empty()) return;
-    for (int y = r.y; y < r.Bottom(); ++y) {
-      Pixel* row = &At(r.x, y);
-      std::fill(row, row + r.w, p);
+    const std::size_t n = std::size_t(r.w);
+    if (n < 16) {
+      for (int y = r.y; y < r.Bottom(); ++y) std::fill_n(&At(r.x, y), n, p);
+      return;
     }
+    Pixel* const first = &At(r.x, r.y);
+    first[0] = p;
+    for (std::size_t done = 1; done < n; done *= 2)
+      std::memcpy(first + done, first, std::min(done, n - done) * sizeof(Pixel));
+    for (int y = r.y + 1; y < r.Bottom(); ++y) std::memcpy(&At(r.x, y), first, n * sizeof(Pixel));
   }
   // Copies `src` (its whole area) with its top-left at (x, y), clipped to this bitmap.
   void Blit(const Bitmap& src, int x, int y) {

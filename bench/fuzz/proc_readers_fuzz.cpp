@@ -77,6 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (const auto c = ReadCpuTimes(root)) sink += c->idle_ticks + c->iowait_ticks;
   sink += ReadProcessorCount(root).value_or(0);
+  // The virtual figure from statm, and from status where statm is missing: both parsers.
+  WriteFile(root + "/self/statm", data, size);
+  sink += ReadVmSize(root).value_or(0);
+  ::unlink((root + "/self/statm").c_str());
   sink += ReadVmSize(root).value_or(0);
   for (const CgroupLimit& l : ReadCgroupLimits(root, root + "/cg")) sink += l.limit + l.usage;
 

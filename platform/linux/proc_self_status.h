@@ -1,5 +1,5 @@
 #pragma once
-// What the memory status needs of /proc/self/status.
+// What the memory status needs of the process's own memory files.
 #include <cstdint>
 #include <string>
 
@@ -7,8 +7,10 @@
 
 namespace platform::procfs {
 
-// VmSize of `<proc_root>/self/status` in bytes: the process's whole mapped address space
-// (fs/proc/task_mmu.c task_mem, total_vm pages), which is what is no longer available.
+// The process's whole mapped address space in bytes (fs/proc/task_mmu.c, total_vm pages),
+// which is what is no longer available: the first figure of `<proc_root>/self/statm`, in
+// pages, or where that file is missing, VmSize of `<proc_root>/self/status`. statm is the
+// cheaper of the two by far: the kernel prints seven numbers instead of some fifty lines.
 ProcResult<std::uint64_t> ReadVmSize(const std::string& proc_root);
 
 }  // namespace platform::procfs

@@ -1,10 +1,13 @@
 #include "platform/linux/proc_text.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <map>
@@ -19,20 +22,33 @@ constexpr long kProcSuperMagic = 0x9fa0;
 // Files of procfs stay open once read: every read at offset 0 is a fresh rendering by the
 // kernel, and the status tick reads the same three files every second, so this saves the open
 // and the close (the kernel's set-up of each file) each time. The path must still name the
-// file we hold: a stat of the path (cheap, nothing is rendered) tells when it no longer does —
-// a /proc mounted over, a file laid over another, or "/proc/self/..." in a forked child, which
-// names another process — and the file is opened afresh. Ordinary files are opened each time.
-// The descriptors are close-on-exec, so a spawned opener does not inherit them.
+// file we hold. It stops doing so only when the mount table changes (a /proc mounted over, a
+// file laid over another) or in a forked child, where "/proc/self/..." names another process.
+// Both are watched without walking the paths again: the mount table through a descriptor of
+// /proc/self/mounts, which poll marks with POLLPRI after any mount or unmount (one poll before
+// each read, far cheaper than the lookup of a /proc path), a fork through an atfork handler.
+// Where the mount table cannot be watched, a stat of the path before each read tells instead.
+// Ordinary files are opened each time. The descriptors are close-on-exec, so a spawned opener
+// does not inherit them.
 class OpenProcFiles {
  public:
+  OpenProcFiles() {
+    ::pthread_atfork(nullptr, nullptr, [] { forked_.store(true, std::memory_order_relaxed); });
+  }
+
   // A descriptor for `path`, kept open when it is on procfs; `kept` says which. -1 on failure.
   int Open(const std::string& path, bool* kept) {
     std::lock_guard lock(mutex_);
     *kept = false;
-    struct stat now {};
-    if (::stat(path.c_str(), &now) != 0) return -1;
-    if (const auto it = fds_.find(path); it != fds_.end()) {
-      if (it->second.dev == now.st_dev && it->second.ino == now.st_ino) {
+    if (!HeldFilesStillNamed()) ForgetAll();
+    const auto it = fds_.find(path);
+    if (it != fds_.end()) {
+      if (mounts_fd_ >= 0) {
+        *kept = true;
+        return it->second.fd;
+      }
+      struct stat now {};
+      if (::stat(path.c_str(), &now) == 0 && it->second.dev == now.st_dev && it->second.ino == now.st_ino) {
         *kept = true;
         return it->second.fd;
       }
@@ -67,8 +83,30 @@ class OpenProcFiles {
   };
   // A handful of files are read over and over; anything beyond that is opened each time.
   static constexpr std::size_t kMaxKept = 16;
+
+  // False when the kept descriptors may no longer be the files their paths name.
+  bool HeldFilesStillNamed() {
+    if (forked_.exchange(false, std::memory_order_relaxed) || !watching_) return false;
+    if (mounts_fd_ < 0) return true;  // a stat before each read tells
+    pollfd mounts{mounts_fd_, POLLPRI, 0};
+    return ::poll(&mounts, 1, 0) == 0;  // an error is taken as a change: open everything afresh
+  }
+
+  // Closes every kept descriptor and watches the mount table afresh (a child's own, or after
+  // a change, from now on).
+  void ForgetAll() {
+    for (const auto& [path, kept] : fds_) ::close(kept.fd);
+    fds_.clear();
+    if (mounts_fd_ >= 0) ::close(mounts_fd_);
+    mounts_fd_ = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    watching_ = true;
+  }
+
+  static inline std::atomic<bool> forked_{false};
   std::mutex mutex_;
   std::map<std::string, Kept> fds_;
+  int mounts_fd_ = -1;
+  bool watching_ = false;  // false until the first Open sets up the watch
 };
 
 OpenProcFiles& KeptFiles() {

@@ -112,6 +112,23 @@ TEST(Bitmap, FillAndBlitClipToTheTarget) {
   dst.Blit(src, -10, 0);
 }
 
+// Wide areas are filled by copies: every width must end exactly at its last pixel, whatever
+// power of two it lies beside, and leave the pixels around it as they were.
+TEST(Bitmap, FillCoversExactlyTheAreaAtEveryWidth) {
+  for (const int w : {15, 16, 17, 31, 32, 33, 64, 185, 200}) {
+    SCOPED_TRACE(w);
+    Bitmap target(203, 5, 1);
+    target.Fill({1, 1, w, 3}, 7);
+    int wrong = 0;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 203; ++x) {
+        const bool inside = y >= 1 && y < 4 && x >= 1 && x < 1 + w;
+        wrong += target.At(x, y) != (inside ? 7u : 1u);
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // ---- state ------------------------------------------------------------------------------
 
 TEST(Surface, DefaultsAndSize) {

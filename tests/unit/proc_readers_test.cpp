@@ -2,7 +2,9 @@
 // a wrapped or partial number.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +190,37 @@ TEST(ProcSelfStatus, ReadsVmSize) {
   }
 }
 
+// statm is read in preference to status: its first figure, in pages. Each case's root holds
+// both files, status with a figure statm does not give, so a wrong choice shows.
+TEST(ProcSelfStatus, TakesVmSizeFromStatmFirst) {
+  const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const struct {
+    const char* name;
+    const char* statm;
+    std::string expected;
+  } cases[] = {
+      {"seven figures", "30864 1000 500 10 0 2000 0\n", std::to_string(30864 * page)},
+      {"one figure", "7\n", std::to_string(7 * page)},
+      {"cut short", "30864 1000", "truncated line"},
+      {"empty", "", "truncated line"},
+      {"hexadecimal", "0x10 1 2\n", "not a number"},
+      {"negative", "-1 2 3\n", "not a number"},
+      {"leading blank", " 5 1 2\n", "not a number"},
+      {"pages beyond 64 bits of bytes", "9223372036854775807 1 2\n", "overflow"},
+  };
+  const std::string root = ::testing::TempDir() + "statm_root";
+  fs::create_directories(root + "/self");
+  std::ofstream(root + "/self/status") << "Name:\tx\nVmSize:\t     999 kB\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(root + "/self/statm", std::ios::trunc) << c.statm;
+    EXPECT_EQ(Describe(ReadVmSize(root)), c.expected);
+  }
+  fs::remove(root + "/self/statm");
+  EXPECT_EQ(Describe(ReadVmSize(root)), std::to_string(999 * kKiB)) << "without statm, status's VmSize";
+  fs::remove_all(root);
+}
+
 int OpenDescriptors() {
   int n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
@@ -223,6 +256,42 @@ TEST(ProcText, AForkedChildReadsItsOwnSelf) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child read its parent's file";
+}
+
+// A file laid over a kernel file we hold open (a bind mount, in a mount namespace of the
+// test's own) is what the very next reading sees, and so is the kernel's file once it is
+// uncovered: nothing of the path is looked up again, the mount table says when to.
+TEST(ProcText, AFileLaidOverAKeptKernelFileIsReadAtOnce) {
+  const std::string dir = ::testing::TempDir() + "proc_text_laid_over";
+  fs::create_directories(dir);
+  const std::string cover = dir + "/meminfo";
+  const std::string covering_text = "MemTotal:       1 kB\n";
+  std::ofstream(cover) << covering_text;
+  enum Outcome { kSeen = 0, kNotAllowed = 2, kStaleWhileCovered = 3, kStaleAfterwards = 4, kUnreadable = 5 };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kNotAllowed);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(kNotAllowed);
+    const auto real = [] {
+      const auto text = ReadTextFile("/proc/meminfo");
+      return text && text->starts_with("MemTotal:") && text->size() > 200;
+    };
+    if (!real() || !real()) ::_exit(kUnreadable);  // the second reading is through the kept descriptor
+    if (::mount(cover.c_str(), "/proc/meminfo", nullptr, MS_BIND, nullptr) != 0) ::_exit(kNotAllowed);
+    const auto covered = ReadTextFile("/proc/meminfo");
+    if (!covered || *covered != covering_text) ::_exit(kStaleWhileCovered);
+    if (::umount("/proc/meminfo") != 0) ::_exit(kNotAllowed);
+    ::_exit(real() ? kSeen : kStaleAfterwards);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNotAllowed) GTEST_SKIP() << "mount namespaces with a bind mount are not permitted here";
+  EXPECT_NE(WEXITSTATUS(status), kStaleWhileCovered) << "the kept kernel file was read while a file lay over it";
+  EXPECT_NE(WEXITSTATUS(status), kStaleAfterwards) << "the uncovered kernel file was not read again";
+  EXPECT_EQ(WEXITSTATUS(status), kSeen);
 }
 
 // An ordinary file replaced at the same path (a fixture rewritten between readings) is read

@@ -4,6 +4,7 @@
 // its run when the machine lets it, and skips (saying why) when it does not.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/swap.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "app/frm_main.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/working_set_trim.h"
 #include "support/headless_app.h"
 
 namespace {
@@ -83,6 +85,71 @@ long MajorFaults() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   return usage.ru_majflt;
+}
+
+// The page map's entry for the page at `address`: present, and a file page rather than memory
+// of our own.
+struct PageKind {
+  bool present = false, file = false;
+};
+PageKind KindOf(const void* address) {
+  const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  std::uint64_t entry = 0;
+  const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+  const bool read = fd >= 0 && ::pread(fd, &entry, sizeof entry,
+                                       off_t(reinterpret_cast<std::uintptr_t>(address) / page * sizeof entry)) ==
+                                   ssize_t(sizeof entry);
+  if (fd >= 0) ::close(fd);
+  if (!read) return {};
+  return {(entry >> 63 & 1) != 0, (entry >> 61 & 1) != 0};
+}
+
+// The pages of a read-only file mapping leave the resident set and read the same afterwards;
+// a page the process changed in a private mapping (as the loader does to relocated tables
+// before making them read-only) is its own memory, not the file's, and must keep what was
+// written into it: dropping it would hand back the file's unrelocated bytes.
+TEST(DropCleanFilePages, TakesOutFilePagesAndKeepsWhatTheProcessWrote) {
+  const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+  const std::string path = ::testing::TempDir() + "drop_clean_pages";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (const char c : {'a', 'b', 'c'}) out << std::string(page, c);
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto* shared_view = static_cast<volatile char*>(::mmap(nullptr, 3 * page, PROT_READ, MAP_PRIVATE, fd, 0));
+  auto* changed = static_cast<char*>(::mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
+  auto* writable = static_cast<char*>(::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
+  ::close(fd);
+  ASSERT_NE(static_cast<void*>(const_cast<char*>(shared_view)), MAP_FAILED);
+  ASSERT_NE(static_cast<void*>(changed), MAP_FAILED);
+  ASSERT_NE(static_cast<void*>(writable), MAP_FAILED);
+  for (std::size_t i = 0; i < 3; ++i) (void)shared_view[i * page];
+  (void)changed[0];
+  changed[page] = 'X';  // a copy of its own
+  (void)changed[2 * page];
+  ASSERT_EQ(::mprotect(changed, 3 * page, PROT_READ), 0);
+  writable[0] = 'W';
+  ASSERT_TRUE(KindOf(const_cast<char*>(shared_view)).present);
+  ASSERT_FALSE(KindOf(changed + page).file);
+
+  EXPECT_GE(platform::procfs::DropCleanFilePages(), 3 * page);
+
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(KindOf(const_cast<char*>(shared_view) + i * page).present) << "a clean file page stayed resident";
+  }
+  EXPECT_TRUE(KindOf(changed + page).present);
+  EXPECT_EQ(changed[page], 'X') << "a page the process wrote went back to the file's bytes";
+  EXPECT_EQ(changed[page + 1], 'b');
+  EXPECT_EQ(writable[0], 'W');
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(shared_view[i * page], "abc"[i]);
+  EXPECT_EQ(changed[0], 'a');
+  EXPECT_EQ(changed[2 * page], 'c');
+  ::munmap(const_cast<char*>(shared_view), 3 * page);
+  ::munmap(changed, 3 * page);
+  ::munmap(writable, page);
+  std::filesystem::remove(path);
 }
 
 TEST(TrimWithSwap, TheTenTicksAfterATrimTakeNoMajorFault) {
