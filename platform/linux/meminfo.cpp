@@ -51,10 +51,21 @@ ProcResult<std::uint64_t> EstimateAvailable(std::string_view text, const std::st
   return sum > low ? sum - low : 0;
 }
 
+// True once the four lines read on every tick are in. Reading on to the end would cost the
+// kernel a second rendering of the whole file (a read past the start of a kernel file renders
+// it again) only to learn that nothing follows. Without MemAvailable the estimate needs lines
+// further down, so such a file is read to its end.
+bool HasTheTickLines(std::string_view text) {
+  for (const std::string_view key : {"MemTotal:", "MemAvailable:", "SwapTotal:", "SwapFree:"}) {
+    if (!FindKeyedLine(text, key)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ProcResult<Meminfo> ReadMeminfo(const std::string& proc_root) {
-  const auto text = ReadTextFile(JoinPath(proc_root, "meminfo"));
+  const auto text = ReadTextFile(JoinPath(proc_root, "meminfo"), HasTheTickLines);
   if (!text) return text.error();
   Meminfo info;
   info.mem_total = Field(*text, "MemTotal:");

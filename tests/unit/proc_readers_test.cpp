@@ -87,7 +87,7 @@ TEST(Meminfo, TheEstimateWithoutMemAvailableNeverGoesBelowZeroOrWraps) {
   const fs::path root = fs::path(::testing::TempDir()) / "meminfo_estimate";
   const struct {
     const char* name;
-    const char* meminfo;
+    std::string meminfo;
     const char* min_free_kbytes;  // null: no such file
     std::string available;
   } cases[] = {
@@ -104,6 +104,12 @@ TEST(Meminfo, TheEstimateWithoutMemAvailableNeverGoesBelowZeroOrWraps) {
        "MemFree: 1 kB\nActive(file): 18014398509481983 kB\nInactive(file): 18014398509481983 kB\n", "0",
        "overflow"},
       {"no MemFree either", "Active(file): 300 kB\nInactive(file): 100 kB\n", "16", "absent field"},
+      // The lines every tick reads are all in the first chunk read; what the estimate needs
+      // besides lies beyond it.
+      {"the estimate's lines far down",
+       "MemTotal: 4000 kB\nMemFree: 1000 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n" + std::string(9000, ' ') +
+           "\nActive(file): 300 kB\nInactive(file): 100 kB\nSReclaimable: 50 kB\n",
+       "0", std::to_string(1450 * kKiB)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
