@@ -28,6 +28,7 @@ after_trim=11
 
 source "$root/scripts/lib/need_packages.sh"
 source "$root/scripts/lib/private_display.sh"
+source "$root/scripts/lib/process_figures.sh"
 need_packages xvfb conky-std x11-apps procps strace libxdamage-dev
 for target in orvane bench_floor bench_tick bench_first_frame; do
   ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" --target "$target" >/dev/null
@@ -55,17 +56,6 @@ launch() {
     exec "$@" >"$work/$name.log" 2>&1) &
   pid[$name]=$!
 }
-
-# Run time in ns of all threads of a process.
-run_ns() {
-  local ns=0 run task
-  for task in /proc/"$1"/task/*/schedstat; do
-    read -r run _ <"$task" 2>/dev/null && ns=$((ns + run))
-  done
-  echo "$ns"
-}
-now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
-rollup_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/smaps_rollup"; }
 
 launch orvane "$program"
 launch xclock xclock -update 1

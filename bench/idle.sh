@@ -20,6 +20,7 @@ settle=2
 
 source "$root/scripts/lib/need_packages.sh"
 source "$root/scripts/lib/private_display.sh"
+source "$root/scripts/lib/process_figures.sh"
 need_packages xvfb conky-std gkrellm x11-apps procps
 [[ -x $build/app/orvane ]] || ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" --target orvane >/dev/null
 
@@ -39,9 +40,6 @@ mkdir -p "$home/.gkrellm2"
 cp "$root/bench/peers/gkrellm-user-config" "$home/.gkrellm2/user-config"
 
 ticks_per_second=$(getconf CLK_TCK)
-
-# Microseconds since the epoch, from the shell itself: the sampling loop starts no programs.
-now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
 # One line per sample: seconds since spawn, utime + stime in ticks, run time in ns summed
 # over the threads, VmRSS in kB, the X server's run time in ns. Read with builtins, so the sampling costs the machine

@@ -19,6 +19,7 @@ after_trim=11
 
 source "$root/scripts/lib/need_packages.sh"
 source "$root/scripts/lib/private_display.sh"
+source "$root/scripts/lib/process_figures.sh"
 need_packages xvfb procps
 ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" --target orvane >/dev/null
 
@@ -28,16 +29,6 @@ cleanup() {
   stop_private_display
 }
 trap cleanup EXIT
-
-run_ns() {
-  local ns=0 run task
-  for task in /proc/"$1"/task/*/schedstat; do
-    read -r run _ <"$task" 2>/dev/null && ns=$((ns + run))
-  done
-  echo "$ns"
-}
-now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
-rollup_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/smaps_rollup"; }
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'); each scale on its own private Xvfb 1920x1200x24; idle window ${window} s from ${after_trim} s after start."
 printf '%-6s %12s %16s %16s %10s %10s\n' scale window "idle CPU % core" "Xvfb % core" "RSS MiB" "PSS MiB"

@@ -102,15 +102,7 @@ class WineApp {
   // Polls captures until one satisfies `condition`; the capture that did, if any.
   template <class Condition>
   std::optional<e2e::Image> WaitForImage(Condition condition, std::chrono::milliseconds timeout) const {
-    std::optional<e2e::Image> match;
-    e2e::PollUntil(
-        [&] {
-          auto image = Capture();
-          if (image && condition(*image)) match = std::move(image);
-          return match.has_value();
-        },
-        timeout, 10ms);
-    return match;
+    return e2e::FirstThatHolds([this] { return Capture(); }, condition, timeout, 10ms);
   }
 
  private:

@@ -149,15 +149,7 @@ class OrvaneApp {
   // Polls captures until one satisfies `condition`; the capture that did, if any.
   template <class Condition>
   std::optional<Image> WaitForImage(Condition condition, std::chrono::milliseconds timeout) const {
-    std::optional<Image> match;
-    PollUntil(
-        [&] {
-          auto image = Capture();
-          if (image && condition(*image)) match = std::move(image);
-          return match.has_value();
-        },
-        timeout, 10ms);
-    return match;
+    return FirstThatHolds([this] { return Capture(); }, condition, timeout, 10ms);
   }
 
  private:

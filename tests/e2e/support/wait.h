@@ -2,7 +2,9 @@
 // Waiting on the real window: poll a condition until it holds or a generous time-out passes.
 // Never a blind sleep: a condition that holds early ends the wait at once.
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace e2e {
 
@@ -17,6 +19,22 @@ bool PollUntil(Condition condition, std::chrono::milliseconds timeout,
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(interval);
   }
+}
+
+// Polls `produce` (which returns an optional, a capture say) until what it returns satisfies
+// `condition`; the value that did, if any.
+template <class Produce, class Condition>
+auto FirstThatHolds(Produce produce, Condition condition, std::chrono::milliseconds timeout,
+                    std::chrono::milliseconds interval) -> decltype(produce()) {
+  decltype(produce()) match;
+  PollUntil(
+      [&] {
+        auto value = produce();
+        if (value && condition(*value)) match = std::move(value);
+        return match.has_value();
+      },
+      timeout, interval);
+  return match;
 }
 
 }  // namespace e2e
