@@ -187,13 +187,11 @@ std::optional<ProcError> ReadFile(const std::string& path, bool may_keep, Read r
 ProcResult<std::string> ReadWhole(const std::string& path, bool may_keep,
                                   const std::function<bool(std::string_view)>& enough, std::size_t limit) {
   std::string text;
-  bool failed = false;
   const auto error = ReadFile(path, may_keep, [&](int fd) {
-    failed = !ReadChunks(fd, [&](std::string_view chunk) {
+    return ReadChunks(fd, [&](std::string_view chunk) {
       text.append(chunk.substr(0, limit - text.size()));
       return text.size() < limit && !(enough && enough(text));
     });
-    return !failed;
   });
   if (error) return *error;
   return text;
