@@ -6,6 +6,7 @@
 
 #include "app/frm_main.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/standard_descriptors.h"
 #include "toolkit/application.h"
 #include "toolkit/backends/x11/x11_backend.h"
 
@@ -42,6 +43,7 @@ int Run() {
 }  // namespace
 
 int main() {
+  platform::procfs::OpenStandardDescriptors();
   EndOnSignal(SIGTERM);
   EndOnSignal(SIGINT);
   // Memory that cannot be had (a tight address-space limit, say) ends the program with a line

@@ -43,6 +43,22 @@ std::string Expand(std::string_view word, const std::string& url, bool& used_url
   return out;
 }
 
+// An argument word: as Expand, except that a word whose quotes (a pair of the same kind at its
+// two ends) enclose a "%s" loses them. Such values are written for a shell ('browser "%s"'),
+// and the address must arrive as the shell would have passed it; there is still no shell, so
+// no other quote means anything.
+std::string ExpandArgument(std::string_view word, const std::string& url, bool& used_url) {
+  if (word.size() >= 2 && (word.front() == '"' || word.front() == '\'') && word.back() == word.front()) {
+    bool inside_used = false;
+    std::string inside = Expand(word.substr(1, word.size() - 2), url, inside_used);
+    if (inside_used) {
+      used_url = true;
+      return inside;
+    }
+  }
+  return Expand(word, url, used_url);
+}
+
 }  // namespace
 
 std::optional<std::string> FindProgram(const std::string& name, std::string_view path) {
@@ -72,7 +88,7 @@ std::vector<std::vector<std::string>> BrowserCommands(std::string_view browser, 
     if (!program) continue;
     std::vector<std::string> argv{*program};
     bool used_url = false;
-    for (std::size_t i = 1; i < words.size(); ++i) argv.push_back(Expand(words[i], url, used_url));
+    for (std::size_t i = 1; i < words.size(); ++i) argv.push_back(ExpandArgument(words[i], url, used_url));
     if (!used_url) argv.push_back(url);
     commands.push_back(std::move(argv));
   }

@@ -2,7 +2,9 @@
 // $BROWSER as desktops read it: a colon-separated list of commands, tried in order; the first
 // whose program can be run is used. In a command "%s" stands for the address and "%%" for a
 // percent sign; without a "%s" the address follows as the last argument. The command is cut
-// into words at blanks and tabs, and nothing else is interpreted: there is no shell.
+// into words at blanks and tabs, and nothing else is interpreted: there is no shell. Only a
+// word enclosed in a pair of quotes with a "%s" inside ('browser "%s"', written for a shell)
+// loses those quotes, so the address arrives without them.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -97,38 +97,61 @@ struct Mount {
   std::string mount_point;  // where
 };
 
-// The mounts of the memory hierarchy: "cgroup" with the "memory" super option for v1,
-// "cgroup2" for v2 (proc(5), /proc/[pid]/mountinfo).
-std::vector<Mount> MemoryMounts(std::string_view text, bool v1) {
-  std::vector<Mount> mounts;
-  while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) break;
-    std::string_view line = text.substr(0, newline);
-    text.remove_prefix(newline + 1);
-    std::vector<std::string_view> fields;
-    while (!line.empty()) {
-      const std::size_t blank = line.find(' ');
-      fields.push_back(line.substr(0, blank));
-      if (blank == std::string_view::npos) break;
-      line.remove_prefix(blank + 1);
-    }
-    // id parent major:minor root mount-point options [optional fields] - type source super-options
-    std::size_t dash = 6;
-    while (dash < fields.size() && fields[dash] != "-") ++dash;
-    if (dash + 3 >= fields.size()) continue;
-    const std::string_view type = fields[dash + 1];
-    const std::string_view options = fields[dash + 3];
-    const bool wanted = v1 ? type == "cgroup" && HasOption(options, "memory") : type == "cgroup2";
-    if (wanted) mounts.push_back(Mount{Unescape(fields[3]), Unescape(fields[4])});
+// A mount of the memory hierarchy: "cgroup" with the "memory" super option for v1, "cgroup2"
+// for v2 (proc(5), /proc/[pid]/mountinfo); nullopt for any other line.
+std::optional<Mount> MemoryMount(std::string_view line, bool v1) {
+  std::vector<std::string_view> fields;
+  while (!line.empty()) {
+    const std::size_t blank = line.find(' ');
+    fields.push_back(line.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    line.remove_prefix(blank + 1);
   }
+  // id parent major:minor root mount-point options [optional fields] - type source super-options
+  std::size_t dash = 6;
+  while (dash < fields.size() && fields[dash] != "-") ++dash;
+  if (dash + 3 >= fields.size()) return std::nullopt;
+  const std::string_view type = fields[dash + 1];
+  const std::string_view options = fields[dash + 3];
+  const bool wanted = v1 ? type == "cgroup" && HasOption(options, "memory") : type == "cgroup2";
+  if (!wanted) return std::nullopt;
+  return Mount{Unescape(fields[3]), Unescape(fields[4])};
+}
+
+// The longest line a mount table can hold: its root, mount point and source are paths of up
+// to PATH_MAX bytes, each byte written as up to four, and its options fit a page. A longer
+// line is no mount table's.
+constexpr std::size_t kMaxMountLine = 64 * 1024;
+// A mount namespace holds at most fs.mount-max mounts (100,000 unless raised).
+constexpr std::uint64_t kDefaultMountMax = 100'000;
+
+std::uint64_t MountMax(const std::string& proc_root) {
+  const auto text = ReadTextFile(JoinPath(proc_root, "sys/fs/mount-max"));
+  if (!text) return kDefaultMountMax;
+  std::string_view value = *text;
+  while (!value.empty() && value.back() == '\n') value.remove_suffix(1);
+  return ParseDecimal(value).value_or(kDefaultMountMax);
+}
+
+// The memory hierarchy's mounts, read from the mount table whatever its length; kMissingFile
+// without a table, kUnreadable when it cannot be read.
+ProcResult<std::vector<Mount>> MemoryMounts(const std::string& proc_root, bool v1) {
+  std::vector<Mount> mounts;
+  const auto lines = ReadTextLines(
+      JoinPath(proc_root, "self/mountinfo"),
+      [&](std::string_view line) {
+        if (auto mount = MemoryMount(line, v1)) mounts.push_back(std::move(*mount));
+      },
+      kMaxMountLine, MountMax(proc_root));
+  if (!lines) return lines.error();
   return mounts;
 }
 
 bool Readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 bool ListsProcess(const std::string& procs_file, pid_t pid) {
-  const auto text = ReadTextFile(procs_file);
+  // Read once in a search through many groups: not worth a kept descriptor.
+  const auto text = ReadTextFileOnce(procs_file);
   if (!text) return false;
   const std::string wanted = std::to_string(pid);
   std::string_view rest = *text;
@@ -166,15 +189,21 @@ std::optional<std::string> FindNamespaceRoot(const std::string& directory, int d
   return found;
 }
 
-// The number in a one-value cgroup file; nullopt for "max", a missing file or garbage.
-std::optional<std::uint64_t> ReadValue(const std::string& path) {
+// What a one-value cgroup file says.
+struct Reading {
+  std::optional<std::uint64_t> value;  // nullopt: no figure ("max", or no such file)
+  bool unreadable = false;             // the file is there, but no figure can be read from it
+};
+
+Reading ReadValue(const std::string& path) {
   const auto text = ReadTextFile(path);
-  if (!text) return std::nullopt;
+  if (!text) return Reading{std::nullopt, text.error() != ProcError::kMissingFile};
   std::string_view value = *text;
   while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+  if (value == "max") return Reading{};
   const auto number = ParseDecimal(value);
-  if (!number) return std::nullopt;
-  return *number;
+  if (!number) return Reading{std::nullopt, true};
+  return Reading{*number, false};
 }
 
 // Whether the process has a cgroup namespace of its own: the initial one's inode number is
@@ -205,13 +234,16 @@ std::optional<CgroupMemoryReader::Place> CgroupMemoryReader::Locate(const std::s
   const auto membership = FindMembership(cgroup_text);
   if (!membership) return std::nullopt;
   const bool v1 = membership->v1;
-  const auto mountinfo = ReadTextFile(JoinPath(proc_root_, "self/mountinfo"));
-  if (!mountinfo) {
+  const auto mounts = MemoryMounts(proc_root_, v1);
+  if (!mounts) {
+    // A mount table that cannot be read hides where the group is; only without one at all
+    // is the hierarchy taken to be where it usually is.
+    if (mounts.error() != ProcError::kMissingFile) return std::nullopt;
     const std::string top = JoinPath(cgroup_root_, v1 ? "memory" : "");
     return Place{JoinPath(top, membership->path), top, v1};
   }
   const std::vector<std::string> group = Components(membership->path);
-  for (const Mount& mount : MemoryMounts(*mountinfo, v1)) {
+  for (const Mount& mount : *mounts) {
     const std::vector<std::string> root = Components(mount.root);
     std::size_t ups = 0;
     while (ups < root.size() && root[ups] == "..") ++ups;
@@ -235,7 +267,12 @@ std::optional<CgroupMemoryReader::Place> CgroupMemoryReader::Locate(const std::s
 CgroupMemory CgroupMemoryReader::Read() {
   CgroupMemory result;
   const auto text = ReadTextFile(JoinPath(proc_root_, "self/cgroup"));
-  if (!text) return result;
+  if (!text) {
+    // No cgroup file: a kernel without control groups, so no limit. One that is there but
+    // cannot be read may name any group.
+    result.unseen = text.error() != ProcError::kMissingFile;
+    return result;
+  }
   const auto membership = FindMembership(*text);
   if (!membership) return result;
   if (!place_ || *text != located_for_ || !LooksLikeGroup(place_->directory, place_->v1)) {
@@ -251,9 +288,16 @@ CgroupMemory CgroupMemoryReader::Read() {
   std::string directory = WithoutTrailingSlash(place_->directory);
   const std::string top = WithoutTrailingSlash(place_->top);
   while (true) {
-    if (const auto limit = ReadValue(JoinPath(directory, LimitFile(place_->v1)))) {
-      const auto usage = ReadValue(JoinPath(directory, UsageFile(place_->v1)));
-      result.limits.push_back(CgroupLimit{*limit, usage.value_or(*limit)});
+    const Reading limit = ReadValue(JoinPath(directory, LimitFile(place_->v1)));
+    if (limit.unreadable) {
+      // A limit that cannot be read may be the one that binds.
+      result.limits.clear();
+      result.unseen = true;
+      return result;
+    }
+    if (limit.value) {
+      const Reading usage = ReadValue(JoinPath(directory, UsageFile(place_->v1)));
+      result.limits.push_back(CgroupLimit{*limit.value, usage.value.value_or(*limit.value)});
     }
     if (directory.size() <= top.size()) break;
     const std::size_t slash = directory.find_last_of('/');

@@ -18,8 +18,10 @@ struct CgroupMemory {
   std::vector<CgroupLimit> limits;
   // The process is evidently in a group of its own (not the hierarchy's root, or a cgroup
   // namespace of its own) whose memory files cannot be found or read, say because the
-  // hierarchy is not mounted where the process can see it. Its limit is unknown, and so is
-  // how much more may be committed without an out-of-memory kill.
+  // hierarchy is not mounted where the process can see it; or a file that says where the
+  // process belongs, or a limit, is there but cannot be read (no descriptor left, say). Its
+  // limit is unknown, and so is how much more may be committed without an out-of-memory
+  // kill; `limits` is then empty.
   bool unseen = false;
 };
 
@@ -34,10 +36,13 @@ struct CgroupMemory {
 // placed through the mount's root: inside a cgroup namespace the group paths are relative to
 // the namespace's root, which a mount made outside it shows as "/.." (one level above), so
 // the group is then found by the process id in the cgroup.procs of the directories at that
-// depth (cgroup_namespaces(7)). Without a mountinfo file, the hierarchy is taken to be
-// `cgroup_root` (+ "/memory" for v1).
+// depth (cgroup_namespaces(7)). The mount table is read whole, however long. Without a
+// mountinfo file, the hierarchy is taken to be `cgroup_root` (+ "/memory" for v1); one that is
+// there but cannot be read leaves the group unseen.
 // Levels without a limit ("max", or no file) are left out. A level whose usage cannot be
-// read reports itself full, so that a commit is refused rather than risked.
+// read reports itself full, so that a commit is refused rather than risked. The files are
+// kept open once read (ReadTextFile), so that a full descriptor table later does not hide
+// them; read once early, before anything can fill it.
 class CgroupMemoryReader {
  public:
   CgroupMemoryReader(std::string proc_root, std::string cgroup_root);

@@ -1,16 +1,20 @@
-// One thread sleeps in poll() on a pidfd per child (readable once the child has ended) and an
-// eventfd that announces new children. Kernels without pidfds (before 5.3) get a sweep with
-// waitpid(WNOHANG) twice a second instead, as long as such a child is pending.
+// One thread waits for any child of this process to end (waitid with WNOWAIT, which leaves the
+// child to be collected) and collects it when it is one of ours. So it holds no descriptor per
+// child, however many run, and sleeps in the kernel until one ends. A child that another part
+// of the process started is left for its owner; until the owner has collected it, waiting for
+// any child would find it again at once, so meanwhile ours are collected by a sweep with
+// waitpid(WNOHANG) twice a second. With no child at all, the thread sleeps on an eventfd that
+// announces new ones.
 #include "platform/linux/child_reaper.h"
 
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -20,13 +24,8 @@ namespace platform::procfs {
 namespace {
 
 constexpr int kSweepMs = 500;
-// The thread only polls and waits; a small stack keeps its address space small too.
+// The thread only waits; a small stack keeps its address space small too.
 constexpr std::size_t kStackBytes = 256 * 1024;
-
-struct Pending {
-  pid_t pid;
-  int pidfd;  // -1 where the kernel has none
-};
 
 class Reaper {
  public:
@@ -37,10 +36,9 @@ class Reaper {
   }
 
   void Add(pid_t pid) {
-    const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      pending_.push_back({pid, pidfd});
+      pending_.push_back(pid);
     }
     const std::uint64_t one = 1;
     while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
@@ -82,41 +80,53 @@ class Reaper {
   }
 
   void Run() {
-    std::vector<pollfd> fds;
     for (;;) {
-      bool sweep = false;
-      fds.assign(1, pollfd{wake_, POLLIN, 0});
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const Pending& p : pending_) {
-          if (p.pidfd >= 0) {
-            fds.push_back({p.pidfd, POLLIN, 0});
-          } else {
-            sweep = true;
-          }
-        }
+      siginfo_t ended{};
+      if (::waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno == EINTR) continue;
+        // ECHILD: no child at all (what was pending was collected elsewhere, a process-wide
+        // SIGCHLD ignore, say); wait for the next one. Anything else: try again later.
+        Sweep();
+        Sleep(errno == ECHILD ? -1 : kSweepMs);
+        continue;
       }
-      if (::poll(fds.data(), fds.size(), sweep ? kSweepMs : -1) < 0 && errno != EINTR) {
-        // Cannot wait (out of memory for the poll set): try again a moment later.
-        ::usleep(kSweepMs * 1000);
-      }
-      std::uint64_t count = 0;
-      while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {
-      }
-      Collect();
+      if (ended.si_pid <= 0 || CollectIfOurs(ended.si_pid)) continue;
+      // Not ours (or not known as ours yet): sweep until its owner has collected it.
+      do {
+        Sleep(kSweepMs);
+        Sweep();
+      } while (Unreaped(ended.si_pid));
     }
   }
 
-  // Takes every pending child that has ended off the list.
-  void Collect() {
+  // Sleeps until a new child is announced or `timeout_ms` have passed (-1: no limit).
+  void Sleep(int timeout_ms) {
+    pollfd wake{wake_, POLLIN, 0};
+    if (::poll(&wake, 1, timeout_ms) < 0 && errno != EINTR) ::usleep(kSweepMs * 1000);
+    std::uint64_t count = 0;
+    while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+  }
+
+  bool CollectIfOurs(pid_t pid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = std::find(pending_.begin(), pending_.end(), pid);
+    if (it == pending_.end()) return false;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) < 0 && errno == EINTR) {
+    }
+    pending_.erase(it);
+    return true;
+  }
+
+  // Collects every pending child that has ended, and forgets those no longer there.
+  void Sweep() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < pending_.size();) {
       int status = 0;
-      pid_t got = ::waitpid(pending_[i].pid, &status, WNOHANG);
-      while (got < 0 && errno == EINTR) got = ::waitpid(pending_[i].pid, &status, WNOHANG);
-      // ECHILD: someone else collected it (a process-wide SIGCHLD ignore, say).
-      if (got == pending_[i].pid || (got < 0 && errno == ECHILD)) {
-        if (pending_[i].pidfd >= 0) ::close(pending_[i].pidfd);
+      pid_t got = ::waitpid(pending_[i], &status, WNOHANG);
+      while (got < 0 && errno == EINTR) got = ::waitpid(pending_[i], &status, WNOHANG);
+      if (got == pending_[i] || (got < 0 && errno == ECHILD)) {
         pending_[i] = pending_.back();
         pending_.pop_back();
       } else {
@@ -125,9 +135,15 @@ class Reaper {
     }
   }
 
+  // Whether `pid` is still a child of ours that has ended and waits to be collected.
+  static bool Unreaped(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  }
+
   const int wake_;
   std::mutex mutex_;
-  std::vector<Pending> pending_;
+  std::vector<pid_t> pending_;
 };
 
 }  // namespace

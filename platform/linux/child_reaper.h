@@ -7,8 +7,10 @@
 namespace platform::procfs {
 
 // Hands `child` (a child of this process) to the one reaper thread, started on first use,
-// which collects its exit status whenever it ends. The rest of the process's children are
-// not touched (no waitpid(-1)), and its SIGCHLD handling is left alone.
+// which collects its exit status whenever it ends, holding no descriptor for it. The rest of
+// the process's children are left for whoever started them to collect (the thread waits for
+// any child without collecting it, and collects only its own), and the process's SIGCHLD
+// handling is left alone.
 void ReapWhenDone(pid_t child);
 
 }  // namespace platform::procfs

@@ -18,8 +18,8 @@ struct Meminfo {
   ProcResult<std::uint64_t> available = ProcError::kAbsentField;
 };
 
-// Reads `<proc_root>/meminfo`; kMissingFile when it cannot be read. The fields are
-// MemTotal, MemAvailable, SwapTotal and SwapFree, as `free` shows them ("total",
+// Reads `<proc_root>/meminfo`; kMissingFile or kUnreadable when it cannot be read. The
+// fields are MemTotal, MemAvailable, SwapTotal and SwapFree, as `free` shows them ("total",
 // "available" and the swap row; procps' meminfo.c reads the same lines).
 //
 // Without a MemAvailable line, available memory is estimated as procps-ng's `free` does for

@@ -8,7 +8,8 @@
 namespace platform::procfs {
 
 enum class ProcError {
-  kMissingFile,  // the file could not be opened or read
+  kMissingFile,  // there is no such file
+  kUnreadable,   // the file is there but could not be opened or read (no descriptor left, say)
   kTruncated,    // a line ends before its value, or the file ends in the middle of a line
   kAbsentField,  // the file has no line for the field
   kNotANumber,   // the value is not an unsigned decimal (with a known unit)
@@ -42,6 +43,8 @@ inline std::string_view ProcErrorName(ProcError error) {
   switch (error) {
     case ProcError::kMissingFile:
       return "missing file";
+    case ProcError::kUnreadable:
+      return "unreadable file";
     case ProcError::kTruncated:
       return "truncated line";
     case ProcError::kAbsentField:

@@ -23,7 +23,10 @@ ProcResult<std::uint64_t> ReadVmSize(const std::string& proc_root) {
   // statm is one line; once it is in, there is nothing more to read.
   const auto text = ReadTextFile(JoinPath(proc_root, "self/statm"),
                                  [](std::string_view t) { return t.find('\n') != std::string_view::npos; });
-  if (!text) return text.error() == ProcError::kMissingFile ? VmSizeFromStatus(proc_root) : text.error();
+  if (!text) {
+    const bool unusable = text.error() == ProcError::kMissingFile || text.error() == ProcError::kUnreadable;
+    return unusable ? VmSizeFromStatus(proc_root) : text.error();
+  }
   const std::string_view all = *text;
   const std::size_t newline = all.find('\n');
   // A line cut short may be missing digits of its first figure too.

@@ -12,22 +12,38 @@
 #include <charconv>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace platform::procfs {
 namespace {
 
-// From linux/magic.h; the C library's headers do not all carry it.
+// From linux/magic.h; the C library's headers do not all carry them.
 constexpr long kProcSuperMagic = 0x9fa0;
+constexpr long kCgroupSuperMagic = 0x27e0eb;
+constexpr long kCgroup2SuperMagic = 0x63677270;
 
-// Files of procfs stay open once read: every read at offset 0 is a fresh rendering by the
-// kernel, and the status tick reads the same three files every second, so this saves the open
-// and the close (the kernel's set-up of each file) each time. The path must still name the
-// file we hold. It stops doing so only when the mount table changes (a /proc mounted over, a
-// file laid over another) or in a forked child, where "/proc/self/..." names another process.
-// Both are watched without walking the paths again: the mount table through a descriptor of
+bool IsKernelTextFileSystem(long type) {
+  return type == kProcSuperMagic || type == kCgroupSuperMagic || type == kCgroup2SuperMagic;
+}
+
+// No such file, or a file that is there but cannot be had (no descriptor left, no access).
+ProcError OpenError(int error) {
+  return error == ENOENT || error == ENOTDIR ? ProcError::kMissingFile : ProcError::kUnreadable;
+}
+
+// Files of procfs and of the cgroup hierarchies stay open once read: every read at offset 0
+// is a fresh rendering by the kernel, and the status tick reads the same three files every
+// second, so this saves the open and the close (the kernel's set-up of each file) each time;
+// and a file held open can still be read once the descriptor table is full, which matters
+// most for the memory limits the release must respect. The path must still name the file we
+// hold. It stops doing so only when the mount table changes (a /proc mounted over, a file laid
+// over another) or in a forked child, where "/proc/self/..." names another process. Both are
+// watched without walking the paths on every read: the mount table through a descriptor of
 // /proc/self/mounts, which poll marks with POLLPRI after any mount or unmount (one poll before
 // each read, far cheaper than the lookup of a /proc path), a fork through an atfork handler.
-// Where the mount table cannot be watched, a stat of the path before each read tells instead.
+// After a mount change each kept path is looked up once (a stat, which needs no descriptor)
+// and only the files it no longer names are dropped; the poll itself re-arms the watch. Where
+// the mount table cannot be watched, a stat of the path before each read tells instead.
 // Ordinary files are opened each time. The descriptors are close-on-exec, so a spawned opener
 // does not inherit them.
 class OpenProcFiles {
@@ -36,19 +52,15 @@ class OpenProcFiles {
     ::pthread_atfork(nullptr, nullptr, [] { forked_.store(true, std::memory_order_relaxed); });
   }
 
-  // A descriptor for `path`, kept open when it is on procfs; `kept` says which. -1 on failure.
-  int Open(const std::string& path, bool* kept) {
+  // A descriptor for `path`, kept open when it is a kernel text file and `may_keep`; `kept`
+  // says which. -errno on failure.
+  int Open(const std::string& path, bool may_keep, bool* kept) {
     std::lock_guard lock(mutex_);
     *kept = false;
-    if (!HeldFilesStillNamed()) ForgetAll();
+    CheckHeldFiles();
     const auto it = fds_.find(path);
     if (it != fds_.end()) {
-      if (mounts_fd_ >= 0) {
-        *kept = true;
-        return it->second.fd;
-      }
-      struct stat now {};
-      if (::stat(path.c_str(), &now) == 0 && it->second.dev == now.st_dev && it->second.ino == now.st_ino) {
+      if (mounts_fd_ >= 0 || StillNamed(path, it->second)) {
         *kept = true;
         return it->second.fd;
       }
@@ -56,11 +68,11 @@ class OpenProcFiles {
       fds_.erase(it);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fd;
+    if (fd < 0) return -errno;
     struct statfs fs {};
     struct stat held {};
-    if (::fstatfs(fd, &fs) == 0 && fs.f_type == kProcSuperMagic && ::fstat(fd, &held) == 0 &&
-        fds_.size() < kMaxKept) {
+    if (may_keep && ::fstatfs(fd, &fs) == 0 && IsKernelTextFileSystem(long(fs.f_type)) &&
+        ::fstat(fd, &held) == 0 && fds_.size() < kMaxKept) {
       fds_.emplace(path, Kept{fd, held.st_dev, held.st_ino});
       *kept = true;
     }
@@ -81,19 +93,41 @@ class OpenProcFiles {
     dev_t dev;
     ino_t ino;
   };
-  // A handful of files are read over and over; anything beyond that is opened each time.
-  static constexpr std::size_t kMaxKept = 16;
+  // A handful of files are read over and over (the tick's, and two per level of the memory
+  // cgroup hierarchy); anything beyond that is opened each time.
+  static constexpr std::size_t kMaxKept = 32;
 
-  // False when the kept descriptors may no longer be the files their paths name.
-  bool HeldFilesStillNamed() {
-    if (forked_.exchange(false, std::memory_order_relaxed) || !watching_) return false;
-    if (mounts_fd_ < 0) return true;  // a stat before each read tells
-    pollfd mounts{mounts_fd_, POLLPRI, 0};
-    return ::poll(&mounts, 1, 0) == 0;  // an error is taken as a change: open everything afresh
+  static bool StillNamed(const std::string& path, const Kept& kept) {
+    struct stat now {};
+    return ::stat(path.c_str(), &now) == 0 && kept.dev == now.st_dev && kept.ino == now.st_ino;
   }
 
-  // Closes every kept descriptor and watches the mount table afresh (a child's own, or after
-  // a change, from now on).
+  // Drops the kept descriptors that may no longer be the files their paths name.
+  void CheckHeldFiles() {
+    if (forked_.exchange(false, std::memory_order_relaxed) || !watching_) {
+      ForgetAll();
+      return;
+    }
+    if (mounts_fd_ < 0) return;  // a stat before each read tells
+    pollfd mounts{mounts_fd_, POLLPRI, 0};
+    const int changed = ::poll(&mounts, 1, 0);
+    if (changed == 0) return;
+    if (changed < 0) {  // cannot tell: open everything afresh
+      ForgetAll();
+      return;
+    }
+    for (auto it = fds_.begin(); it != fds_.end();) {
+      if (StillNamed(it->first, it->second)) {
+        ++it;
+      } else {
+        ::close(it->second.fd);
+        it = fds_.erase(it);
+      }
+    }
+  }
+
+  // Closes every kept descriptor and watches the mount table afresh (a child's own, or from
+  // now on).
   void ForgetAll() {
     for (const auto& [path, kept] : fds_) ::close(kept.fd);
     fds_.clear();
@@ -114,6 +148,55 @@ OpenProcFiles& KeptFiles() {
   return *files;
 }
 
+// Reads `fd` from offset 0 on, handing each chunk read to `take`, until the end of the file
+// or until `take` returns false. False when a read fails.
+template <typename Take>
+bool ReadChunks(int fd, Take take) {
+  char chunk[16384];
+  off_t offset = 0;
+  for (;;) {
+    // Positioned reads: a kept descriptor's file offset never matters.
+    const ssize_t got = ::pread(fd, chunk, sizeof chunk, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    offset += got;
+    if (!take(std::string_view(chunk, std::size_t(got)))) return true;
+  }
+}
+
+// `read` on a descriptor of `path` (kept when it may be), closed or forgotten as it should be;
+// why not, when it could not be opened or `read` failed.
+template <typename Read>
+std::optional<ProcError> ReadFile(const std::string& path, bool may_keep, Read read) {
+  bool kept = false;
+  const int fd = KeptFiles().Open(path, may_keep, &kept);
+  if (fd < 0) return OpenError(-fd);
+  const bool ok = read(fd);
+  if (!kept) {
+    ::close(fd);
+  } else if (!ok) {
+    KeptFiles().Forget(path);
+  }
+  if (!ok) return ProcError::kUnreadable;
+  return std::nullopt;
+}
+
+ProcResult<std::string> ReadWhole(const std::string& path, bool may_keep,
+                                  const std::function<bool(std::string_view)>& enough, std::size_t limit) {
+  std::string text;
+  const auto error = ReadFile(path, may_keep, [&](int fd) {
+    return ReadChunks(fd, [&](std::string_view chunk) {
+      text.append(chunk.substr(0, limit - text.size()));
+      return text.size() < limit && !(enough && enough(text));
+    });
+  });
+  if (error) return *error;
+  return text;
+}
+
 }  // namespace
 
 std::string JoinPath(std::string_view root, std::string_view relative) {
@@ -127,31 +210,40 @@ std::string JoinPath(std::string_view root, std::string_view relative) {
 ProcResult<std::string> ReadTextFile(const std::string& path,
                                      const std::function<bool(std::string_view)>& enough,
                                      std::size_t limit) {
-  bool kept = false;
-  const int fd = KeptFiles().Open(path, &kept);
-  if (fd < 0) return ProcError::kMissingFile;
-  std::string text;
-  char chunk[4096];
-  bool failed = false;
-  while (text.size() < limit) {
-    // Positioned reads from 0: a kept descriptor's file offset never matters.
-    const ssize_t got = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(text.size()));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      failed = true;
-      break;
-    }
-    if (got == 0) break;
-    text.append(chunk, static_cast<std::size_t>(got));
-    if (enough && enough(text)) break;
-  }
-  if (!kept) {
-    ::close(fd);
-  } else if (failed) {
-    KeptFiles().Forget(path);
-  }
-  if (failed) return ProcError::kMissingFile;
-  return text;
+  return ReadWhole(path, true, enough, limit);
+}
+
+ProcResult<std::string> ReadTextFileOnce(const std::string& path) { return ReadWhole(path, false, nullptr, 1 << 20); }
+
+ProcResult<std::size_t> ReadTextLines(const std::string& path, const std::function<void(std::string_view)>& line,
+                                      std::size_t max_line, std::size_t max_lines) {
+  std::string pending;  // the start of a line whose end has not been read yet
+  std::size_t lines = 0;
+  bool too_much = false;
+  const auto error = ReadFile(path, true, [&](int fd) {
+    return ReadChunks(fd, [&](std::string_view chunk) {
+      for (std::size_t newline; (newline = chunk.find('\n')) != std::string_view::npos;) {
+        if (pending.size() + newline > max_line || ++lines > max_lines) {
+          too_much = true;
+          return false;
+        }
+        if (pending.empty()) {
+          line(chunk.substr(0, newline));
+        } else {
+          pending.append(chunk.substr(0, newline));
+          line(pending);
+          pending.clear();
+        }
+        chunk.remove_prefix(newline + 1);
+      }
+      pending.append(chunk);
+      too_much = pending.size() > max_line;
+      return !too_much;
+    });
+  });
+  if (error) return *error;
+  if (too_much) return ProcError::kUnreadable;
+  return lines;
 }
 
 ProcResult<std::uint64_t> ParseDecimal(std::string_view digits) {

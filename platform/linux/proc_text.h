@@ -15,12 +15,25 @@ std::string JoinPath(std::string_view root, std::string_view relative);
 
 // Reads the whole file (kernel text files are read in one go: their size on disk is 0, so
 // a size cannot be asked for first). Reading stops early once `enough` says the text read so
-// far holds what the caller needs, or at `limit` bytes. kMissingFile when it cannot be read.
-// A file on procfs stays open after its first reading and is read again from offset 0 for as
-// long as its path still names it.
+// far holds what the caller needs, or at `limit` bytes. kMissingFile when there is no such
+// file, kUnreadable when it is there but cannot be opened or read (no descriptor left, say).
+// A file on procfs or a cgroup file system stays open after its first reading and is read
+// again from offset 0 for as long as its path still names it, so that it can still be read
+// when the descriptor table is full.
 ProcResult<std::string> ReadTextFile(const std::string& path,
                                      const std::function<bool(std::string_view)>& enough = nullptr,
                                      std::size_t limit = 1 << 20);
+
+// The same for a file read once and then not again: never kept open.
+ProcResult<std::string> ReadTextFileOnce(const std::string& path);
+
+// Reads a file of any length one line at a time, holding one line at most: `line` gets each
+// complete line without its newline (a last line without one was cut short and is left out).
+// The number of lines read, or kMissingFile / kUnreadable as for ReadTextFile; a line longer
+// than `max_line` or more than `max_lines` lines make the file kUnreadable, as no file of the
+// kind the caller expects can hold them. Kept open as ReadTextFile keeps a file.
+ProcResult<std::size_t> ReadTextLines(const std::string& path, const std::function<void(std::string_view)>& line,
+                                      std::size_t max_line, std::size_t max_lines);
 
 // An unsigned decimal of one or more digits and nothing else; kNotANumber for anything
 // else (signs, blanks, letters, empty), kOverflow when it does not fit 64 bits.

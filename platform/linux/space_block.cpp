@@ -55,7 +55,7 @@ void* MapBlock(std::size_t bytes) {
 
 MemoryRoomSource ProcMemoryRoom(std::string proc_root, std::string cgroup_root) {
   auto cgroups = std::make_shared<CgroupMemoryReader>(proc_root, std::move(cgroup_root));
-  return [proc_root = std::move(proc_root), cgroups]() -> std::optional<MemoryRoom> {
+  MemoryRoomSource source = [proc_root = std::move(proc_root), cgroups]() -> std::optional<MemoryRoom> {
     const auto meminfo = ReadMeminfo(proc_root);
     if (!meminfo || !meminfo->mem_total || !meminfo->available) return std::nullopt;
     MemoryRoom room;
@@ -70,6 +70,10 @@ MemoryRoomSource ProcMemoryRoom(std::string proc_root, std::string cgroup_root) 
     room.cgroup_unseen = memory.unseen;
     return room;
   };
+  // Read once now, so that the files it needs are open and kept before anything (a full
+  // descriptor table) could keep the release from reading them.
+  source();
+  return source;
 }
 
 std::uint64_t SafetyReserve(std::uint64_t total_phys) {

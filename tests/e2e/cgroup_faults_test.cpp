@@ -1,8 +1,9 @@
 // The release inside a memory-limited control group the program cannot see as usual: a
 // cgroup namespace of its own (the group reads as the root), or the hierarchy hidden from
-// it, while another process of the group holds much of the limit. The release must wake no
-// out-of-memory killer and still run to its end and report. Needs root and the cgroup v1
-// memory controller (or skips, saying why).
+// it, while another process of the group holds much of the limit; or with its descriptor
+// table as full as a small limit and many running openers would make it. The release must
+// wake no out-of-memory killer and still run to its end and report. Needs root and the
+// cgroup v1 memory controller (or skips, saying why).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 
 #include "e2e/support/memory_ballast.h"
 #include "e2e/support/orvane_app.h"
+#include "e2e/support/proc_status.h"
+#include "e2e/support/temp_dir.h"
 
 namespace e2e {
 namespace {
@@ -58,6 +61,10 @@ class LimitedGroup {
     }
     std::ofstream(path_ / "memory.limit_in_bytes") << limit_bytes;
     if (std::stol(ReadAll(path_ / "memory.limit_in_bytes")) > limit_bytes) why_ = "the limit did not take";
+    // With swap accounting, swap counts against the limit too: the group cannot escape it there.
+    if (fs::exists(path_ / "memory.memsw.limit_in_bytes")) {
+      std::ofstream(path_ / "memory.memsw.limit_in_bytes") << limit_bytes;
+    }
   }
   ~LimitedGroup() {
     for (pid_t pid : holders_) {
@@ -88,6 +95,9 @@ class LimitedGroup {
     }
     return std::nullopt;
   }
+
+  // The most the group has held so far, in bytes.
+  long PeakBytes() const { return std::stol("0" + ReadAll(path_ / "memory.max_usage_in_bytes")); }
 
   // Another process of the group holding `megabytes`, written in full; false when it could
   // not be started or did not get them.
@@ -123,6 +133,21 @@ class LimitedGroup {
   std::string why_;
   std::vector<pid_t> holders_;
 };
+
+// MemTotal less MemAvailable, in bytes: what the release takes as memory in use.
+long MachineInUseBytes() {
+  std::istringstream in(ReadAll("/proc/meminfo"));
+  long total = 0, available = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string key;
+    long kb = 0;
+    fields >> key >> kb;
+    if (key == "MemTotal:") total = kb;
+    if (key == "MemAvailable:") available = kb;
+  }
+  return (total - available) * 1024;
+}
 
 bool ReleaseProgressShown(const Image& i) {
   return CountColour(i, layout::kProgressTitle, colours::kText) > 20;
@@ -211,6 +236,54 @@ TEST(CgroupFaults, ProgramsReleasingTogetherInOneGroupWakeNoOutOfMemoryKiller) {
   }
   EXPECT_TRUE(group.HoldersAlive()) << "the holder was killed";
   EXPECT_EQ(group.OomKills().value_or(-1), *kills_before);
+}
+
+// Every opener still running once held a descriptor of the program's: under a small
+// descriptor limit, link clicks filled the table, the group's files could no longer be
+// opened, the release took the unreadable limit for none and the kernel killed the program.
+TEST(CgroupFaults, ARunningOpenerPerLinkClickLeavesTheReleaseItsLimit) {
+  constexpr long kLimit = 600 * kMiB;
+  LimitedGroup group(kLimit);
+  if (!group.Ok()) GTEST_SKIP() << group.Why();
+  const auto kills_before = group.OomKills();
+  if (!kills_before) GTEST_SKIP() << "the kernel does not count OOM kills in memory.oom_control";
+  // An opener that stays: a mail program left open.
+  TempDir bin;
+  ASSERT_TRUE(bin.Ok());
+  std::ofstream(bin.Path() / "xdg-open") << "#!/bin/sh\nexec sleep 120\n";
+  fs::permissions(bin.Path() / "xdg-open", fs::perms::owner_all);
+
+  OrvaneApp app;
+  app.SetLauncher(IntoGroup(group, "ulimit -n 64 && ", {}));
+  ASSERT_TRUE(app.Start({.display = {}, .path_prefix = bin.Path().string()}));
+  // The openers are the program's to end; ended before it is, so that it collects them.
+  struct EndOpeners {
+    OrvaneApp& app;
+    ~EndOpeners() {
+      for (const ChildInfo& child : ChildrenOf(app.Pid())) ::kill(child.pid, SIGKILL);
+      PollUntil([&] { return ChildrenOf(app.Pid()).empty(); }, 10s, 50ms);
+    }
+  } end_openers{app};
+
+  constexpr int kClicks = 80;
+  ASSERT_TRUE(app.MoveTo(layout::kMailLink.x + 12, layout::kMailLink.CentreY()));
+  ASSERT_TRUE(app.X().Run({"xdotool", "click", "--repeat", std::to_string(kClicks), "--delay", "20", "1"}).Ok());
+  const bool opened = PollUntil([&] { return ChildrenOf(app.Pid()).size() >= kClicks; }, 20s, 50ms);
+  EXPECT_TRUE(opened) << ChildrenOf(app.Pid()).size() << " openers running of " << kClicks << " clicks";
+
+  const long in_use = MachineInUseBytes();
+  ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  const auto done = app.WaitForImage(ReleaseOverWithReport, 60s);
+  EXPECT_TRUE(app.Running()) << "orvane ended: " << DescribeStatus(app.Process().Status());
+  EXPECT_TRUE(done) << "the release did not end with its report";
+  EXPECT_EQ(group.OomKills().value_or(-1), *kills_before);
+  // The release still saw its limit and committed up to it (it asks for a block per MiB the
+  // machine has in use), rather than nothing.
+  RecordProperty("peak MiB", std::to_string(group.PeakBytes() / kMiB));
+  if (in_use > 2 * kLimit) {
+    EXPECT_GT(group.PeakBytes(), kLimit / 2);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real program when it cannot start as it should: an address-space limit that leaves no
-// room for what start-up allocates, and a display without the colours the window needs.
+// room for what start-up allocates, a display without the colours the window needs, and
+// standard descriptors closed by whoever started it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -140,6 +141,22 @@ TEST(StartFaults, ADisplayWithoutTrueColorIsNamedAsSuch) {
   EXPECT_NE(lines.front().find("TrueColor"), std::string::npos) << lines.front();
   EXPECT_EQ(lines.front().find("DISPLAY"), std::string::npos) << lines.front();
   server.Kill();
+}
+
+// A closed standard descriptor must not be taken by the X connection: the warning about the
+// ignored scale would be written into the connection, and the program would wait for an
+// answer for ever. With each closed the program shows its window and ends on SIGTERM.
+TEST(StartFaults, ClosedStandardDescriptorsDoNotStopTheProgram) {
+  for (const char* closed : {"0", "1", "2"}) {
+    SCOPED_TRACE(testing::Message() << "descriptor " << closed << " closed");
+    OrvaneApp app;
+    app.SetLauncher({"sh", "-c", std::string("exec \"$@\" ") + closed + ">&-", "sh"});
+    ASSERT_TRUE(app.Start({.display = {}, .path_prefix = {}, .wait_for_frame = true,
+                           .more_environment = {"ORVANE_SCALE=9"}}));
+    ASSERT_TRUE(app.Process().Signal(SIGTERM));
+    const auto status = app.WaitExit(10s);
+    EXPECT_TRUE(ExitedWith(status, 0)) << DescribeStatus(status);
+  }
 }
 
 }  // namespace

@@ -900,7 +900,8 @@ TEST_F(OpenerTest, BrowserListRunsItsFirstUsableCommandElseTheOpener) {
 }
 
 // A browser may stay open for hours: a hundred of them must not keep a hundred threads (each
-// with its stack's address space) waiting, and each must still be collected when it ends.
+// with its stack's address space) or descriptors (which would fill the table) waiting, and
+// each must still be collected when it ends.
 TEST_F(OpenerTest, LongRunningChildrenAreReapedWithoutAThreadEach) {
   constexpr int kChildren = 100;
   const auto started_since = [](const std::vector<pid_t>& before) {
@@ -929,6 +930,7 @@ TEST_F(OpenerTest, LongRunningChildrenAreReapedWithoutAThreadEach) {
   const int descriptors = Entries("/proc/self/fd");
   for (int i = 1; i < kChildren; ++i) ASSERT_EQ(procfs::SpawnDetached("sleep", {"600"}), 0);
   EXPECT_LE(Threads(), threads) << "a thread per child";
+  EXPECT_LE(Entries("/proc/self/fd"), descriptors) << "a descriptor held per running child";
 
   const std::vector<pid_t> ours = started_since(before);
   ASSERT_EQ(ours.size(), std::size_t(kChildren));

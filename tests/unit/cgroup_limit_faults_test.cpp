@@ -1,0 +1,182 @@
+// The memory limits when something stands in the way of reading them: a mount table of any
+// length, files that are there but cannot be read, a full descriptor table. A limit that
+// cannot be read must leave the group unseen (no room), never pass for no limit.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/cgroup_memory.h"
+#include "platform/linux/space_block.h"
+
+namespace platform::procfs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every descriptor below a low soft limit taken, for as long as it lives: opening anything
+// fails with EMFILE.
+class FullDescriptorTable {
+ public:
+  FullDescriptorTable() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 128);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = ::dup(0)) >= 0;) taken_.push_back(fd);
+  }
+  ~FullDescriptorTable() {
+    for (int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  FullDescriptorTable(const FullDescriptorTable&) = delete;
+  FullDescriptorTable& operator=(const FullDescriptorTable&) = delete;
+  bool Full() const { return !taken_.empty() && ::dup(0) < 0 && errno == EMFILE; }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
+std::string Describe(const CgroupMemory& memory) {
+  std::string text = memory.unseen ? "unseen" : "";
+  for (const CgroupLimit& limit : memory.limits) {
+    text += "[" + std::to_string(limit.limit) + " " + std::to_string(limit.usage) + "]";
+  }
+  return text;
+}
+
+// A /proc and a v1 memory hierarchy of the test's own: the process in /box, whose limit is
+// 600 MiB; the hierarchy's root has v1's "no limit" number.
+class CgroupFixture {
+ public:
+  explicit CgroupFixture(const std::string& name) : base_(fs::path(::testing::TempDir()) / name) {
+    fs::remove_all(base_);
+    fs::create_directories(base_ / "proc/self");
+    Write("proc/self/cgroup", "4:memory:/box\n1:cpu:/\n");
+    Write("memory/box/memory.limit_in_bytes", "629145600\n");
+    Write("memory/box/memory.usage_in_bytes", "367001600\n");
+    Write("memory/memory.limit_in_bytes", "9223372036854771712\n");
+    Write("memory/memory.usage_in_bytes", "1000\n");
+  }
+  ~CgroupFixture() { fs::remove_all(base_); }
+  CgroupFixture(const CgroupFixture&) = delete;
+  CgroupFixture& operator=(const CgroupFixture&) = delete;
+
+  // The mount line of the hierarchy, as mountinfo lists it.
+  std::string MemoryMount() const {
+    return "36 32 0:33 / " + (base_ / "memory").string() + " rw,relatime - cgroup cgroup rw,memory\n";
+  }
+  void Write(const std::string& relative, const std::string& text) const {
+    fs::create_directories((base_ / relative).parent_path());
+    std::ofstream(base_ / relative) << text;
+  }
+  // A directory where a file should be: there, but read() fails on it.
+  void Unreadable(const std::string& relative) const {
+    fs::remove(base_ / relative);
+    fs::create_directories(base_ / relative);
+  }
+  std::string Proc() const { return (base_ / "proc").string(); }
+
+ private:
+  fs::path base_;
+};
+
+constexpr const char* kFound = "[629145600 367001600][9223372036854771712 1000]";
+
+// Mount lines of other file systems, as many as a machine with thousands of containers has.
+std::string OtherMounts(int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(100 + i);
+    lines += n + " 32 0:" + n + " / /run/containers/storage/overlay-" + n +
+             "/merged rw,nosuid,nodev,relatime shared:" + n + " - tmpfs tmpfs rw,size=1024k\n";
+  }
+  return lines;
+}
+
+TEST(CgroupLimitFaults, TheLimitIsReadOrTheGroupIsUnseen) {
+  const std::string many = OtherMounts(15'000);
+  ASSERT_GT(many.size(), std::size_t{1} << 20);
+  const struct {
+    const char* name;
+    std::function<void(const CgroupFixture&)> set_up;
+    const char* expected;
+  } cases[] = {
+      {"a mount table over 1 MiB, the hierarchy's line last",
+       [&](const CgroupFixture& f) { f.Write("proc/self/mountinfo", many + f.MemoryMount()); }, kFound},
+      {"a mount table over 1 MiB, the hierarchy's line first",
+       [&](const CgroupFixture& f) { f.Write("proc/self/mountinfo", f.MemoryMount() + many); }, kFound},
+      {"no limit at the group's level", [](const CgroupFixture& f) {
+         f.Write("proc/self/mountinfo", f.MemoryMount());
+         f.Write("memory/box/memory.limit_in_bytes", "max\n");
+       },
+       "[9223372036854771712 1000]"},
+      {"a mount table that is there but cannot be read",
+       [](const CgroupFixture& f) { f.Unreadable("proc/self/mountinfo"); }, "unseen"},
+      {"a line no mount table has", [](const CgroupFixture& f) {
+         f.Write("proc/self/mountinfo", std::string(100'000, 'x') + "\n" + f.MemoryMount());
+       },
+       "unseen"},
+      {"a group list that is there but cannot be read", [](const CgroupFixture& f) {
+         f.Write("proc/self/mountinfo", f.MemoryMount());
+         f.Unreadable("proc/self/cgroup");
+       },
+       "unseen"},
+      {"a limit that cannot be read", [](const CgroupFixture& f) {
+         f.Write("proc/self/mountinfo", f.MemoryMount());
+         f.Unreadable("memory/box/memory.limit_in_bytes");
+       },
+       "unseen"},
+      {"a limit that is no number", [](const CgroupFixture& f) {
+         f.Write("proc/self/mountinfo", f.MemoryMount());
+         f.Write("memory/memory.limit_in_bytes", "9x\n");
+       },
+       "unseen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CgroupFixture fixture("cgroup_limit_faults");
+    c.set_up(fixture);
+    EXPECT_EQ(Describe(CgroupMemoryReader(fixture.Proc(), "/nonexistent").Read()), c.expected);
+  }
+}
+
+TEST(CgroupLimitFaults, AFullDescriptorTableLeavesTheGroupUnseenUnlessItsFilesAreKept) {
+  // Files the reader cannot keep open (ordinary ones): unreadable once the table is full.
+  {
+    CgroupFixture fixture("cgroup_full_table");
+    fixture.Write("proc/self/mountinfo", fixture.MemoryMount());
+    CgroupMemoryReader reader(fixture.Proc(), "/nonexistent");
+    ASSERT_EQ(Describe(reader.Read()), kFound);
+    FullDescriptorTable full;
+    ASSERT_TRUE(full.Full());
+    EXPECT_EQ(Describe(reader.Read()), "unseen");
+  }
+
+  // This machine's own groups: their files were opened when the room was first read, and
+  // are read again through the descriptors kept since.
+  const MemoryRoomSource room = ProcMemoryRoom("/proc", "/sys/fs/cgroup");
+  const auto before = room();
+  ASSERT_TRUE(before);
+  if (before->cgroup_unseen || before->cgroups.empty()) {
+    GTEST_SKIP() << "no memory cgroup limit to read on this machine";
+  }
+  FullDescriptorTable full;
+  ASSERT_TRUE(full.Full());
+  const auto after = room();
+  ASSERT_TRUE(after) << "/proc/meminfo could not be read";
+  EXPECT_FALSE(after->cgroup_unseen);
+  ASSERT_EQ(after->cgroups.size(), before->cgroups.size());
+  for (std::size_t i = 0; i < after->cgroups.size(); ++i) EXPECT_EQ(after->cgroups[i].limit, before->cgroups[i].limit);
+}
+
+}  // namespace
+}  // namespace platform::procfs
