@@ -8,12 +8,6 @@
 
 #include "toolkit/backend.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 // <windows.h> renames these to their A/W forms, which would rename the backend's members.
