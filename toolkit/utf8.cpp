@@ -1,6 +1,6 @@
 #include "toolkit/utf8.h"
 
-#include "toolkit/font_utf8.h"
+#include "toolkit/text/font_utf8.h"
 
 namespace toolkit {
 
