@@ -11,7 +11,9 @@ add_subdirectory(${gtest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL
 
 # Tests that read /proc, start Linux processes, check GBK with iconv or drive the X11 backend stay
 # on Linux; tests/windows checks the Windows side of the same.
-set(linux_only endurance_test.cpp linux_services_test.cpp proc_readers_test.cpp links_test.cpp
+set(linux_only endurance_test.cpp linux_memory_status_test.cpp linux_system_information_test.cpp
+               linux_trim_test.cpp linux_space_block_test.cpp shell_open_test.cpp proc_readers_test.cpp
+               links_test.cpp
                browser_command_test.cpp x11_pointer_test.cpp trim_faults_test.cpp)
 file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
 foreach(name IN LISTS linux_only)
