@@ -17,10 +17,39 @@ namespace {
 using namespace linux_test;
 using procfs::MemoryRoom;
 
-TEST(LinuxBlocks, ReserveIsAtLeast256MiBOrATenthOfMemory) {
-  EXPECT_EQ(procfs::SafetyReserve(0), 256 * kMiB);
-  EXPECT_EQ(procfs::SafetyReserve(2 * kGiB), 256 * kMiB);
-  EXPECT_EQ(procfs::SafetyReserve(16 * kGiB), 16 * kGiB / 10);
+TEST(LinuxBlocks, TheLastBlockGrantedLeavesAtLeast256MiBOrATenthOfMemory) {
+  // How many 2 MiB blocks a machine grants when its available memory sits just above or
+  // just below the point where two blocks would leave exactly its reserve.
+  constexpr std::uint64_t kTwoBlocks = 4 * kMiB;
+  constexpr std::uint64_t kTenthOf16GiB = 1'717'986'918;  // 16 GiB / 10, rounded down
+  const struct {
+    const char* name;
+    std::uint64_t total, available;
+    std::size_t granted;
+  } cases[] = {
+      {"1 GiB: 256 MiB kept", 1 * kGiB, 256 * kMiB + kTwoBlocks, 2},
+      {"1 GiB: a byte short", 1 * kGiB, 256 * kMiB + kTwoBlocks - 1, 1},
+      {"1 GiB: nothing above the reserve", 1 * kGiB, 256 * kMiB, 0},
+      {"2 GiB: still 256 MiB, not a tenth", 2 * kGiB, 256 * kMiB + kTwoBlocks, 2},
+      {"16 GiB: a tenth kept", 16 * kGiB, kTenthOf16GiB + kTwoBlocks, 2},
+      {"16 GiB: a byte short", 16 * kGiB, kTenthOf16GiB + kTwoBlocks - 1, 1},
+      {"16 GiB: 256 MiB free is within the tenth", 16 * kGiB, 256 * kMiB + kTwoBlocks, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t committed = 0;
+    LinuxServices services("/proc", "/sys/fs/cgroup", [&]() -> std::optional<MemoryRoom> {
+      return MemoryRoom{c.total, c.available - committed, {}};
+    });
+    std::vector<std::unique_ptr<Block>> blocks;
+    while (blocks.size() < 10) {
+      auto block = services.CommitSpaceBlock(kBlockChars);
+      if (!block) break;
+      blocks.push_back(std::move(block));
+      committed += kBlockChars * 2;
+    }
+    EXPECT_EQ(blocks.size(), c.granted);
+  }
 }
 
 TEST(LinuxBlocks, HeadroomLeavesEveryReserve) {
