@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/linux/memory_status.h"
-#include "platform/linux/shell_open.h"
+#include "platform/posix/shell_open.h"
 #include "platform/linux/system_information.h"
 #include "platform/linux/working_set_trim.h"
 

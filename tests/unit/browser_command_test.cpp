@@ -1,6 +1,6 @@
 // $BROWSER read by the desktop convention: a list of commands, the first that can run wins,
 // "%s" placed where it stands, words cut without a shell.
-#include "platform/linux/browser_command.h"
+#include "platform/posix/browser_command.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

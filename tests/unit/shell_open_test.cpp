@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/detached_spawn.h"
+#include "platform/posix/detached_spawn.h"
 #include "platform/linux/linux_services.h"
 #include "support/linux_fixtures.h"
 

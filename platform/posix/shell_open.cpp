@@ -1,11 +1,11 @@
-#include "platform/linux/shell_open.h"
+#include "platform/posix/shell_open.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/linux/browser_command.h"
-#include "platform/linux/detached_spawn.h"
+#include "platform/posix/browser_command.h"
+#include "platform/posix/detached_spawn.h"
 
 namespace platform::procfs {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/browser_command.h"
+#include "platform/posix/browser_command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

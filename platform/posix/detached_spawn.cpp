@@ -1,6 +1,6 @@
-#include "platform/linux/detached_spawn.h"
+#include "platform/posix/detached_spawn.h"
 
-#include "platform/linux/child_reaper.h"
+#include "platform/posix/child_reaper.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 // One thread sleeps in poll() on a pidfd per child (readable once the child has ended) and an
 // eventfd that announces new children. Kernels without pidfds (before 5.3) get a sweep with
 // waitpid(WNOHANG) twice a second instead, as long as such a child is pending.
-#include "platform/linux/child_reaper.h"
+#include "platform/posix/child_reaper.h"
 
 #include <poll.h>
 #include <pthread.h>
