@@ -43,11 +43,11 @@ std::intptr_t LinuxServices::ShellExecuteA(std::uintptr_t /*hwnd*/, const std::s
                                            const std::string& file,
                                            const std::string* /*parameters*/,
                                            const std::string* directory, int /*show_command*/) {
-  return procfs::ShellOpen(operation, file, directory);
+  return posix::ShellOpen(operation, file, directory);
 }
 
 std::unique_ptr<Browser> LinuxServices::CreateBrowser() {
-  return std::make_unique<procfs::OpenerBrowser>();
+  return std::make_unique<posix::OpenerBrowser>();
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
@@ -79,4 +79,4 @@ std::vector<std::vector<std::string>> BrowserCommands(std::string_view browser, 
   return commands;
 }
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 constexpr int kSweepMs = 500;
@@ -140,4 +140,4 @@ void ReapWhenDone(pid_t child) {
   // No thread to be had: the child still runs, and init collects it once we have exited.
 }
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

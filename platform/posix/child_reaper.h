@@ -4,11 +4,11 @@
 // some 800 MB of address space that the virtual memory line then lacks.
 #include <sys/types.h>
 
-namespace platform::procfs {
+namespace platform::posix {
 
 // Hands `child` (a child of this process) to the one reaper thread, started on first use,
 // which collects its exit status whenever it ends. The rest of the process's children are
 // not touched (no waitpid(-1)), and its SIGCHLD handling is left alone.
 void ReapWhenDone(pid_t child);
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

@@ -7,7 +7,7 @@
 #include "platform/posix/browser_command.h"
 #include "platform/posix/detached_spawn.h"
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 constexpr const char* kOpener = "xdg-open";
@@ -70,4 +70,4 @@ void OpenerBrowser::Navigate(const std::string& url) {
   SpawnDetached(kOpener, {url});  // an opener that cannot be started shows nothing
 }
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

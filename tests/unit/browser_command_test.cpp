@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,4 +113,4 @@ TEST_F(BrowserCommandTest, ProgramsAreFoundAsExecvpWouldFindThem) {
 }
 
 }  // namespace
-}  // namespace platform::procfs
+}  // namespace platform::posix

@@ -298,10 +298,10 @@ TEST_F(OpenerTest, LongRunningChildrenAreReapedWithoutAThreadEach) {
   };
 
   const std::vector<pid_t> before = Children("RSDTtZ");
-  ASSERT_EQ(procfs::SpawnDetached("sleep", {"600"}), 0);  // the reaper's thread, if any, starts
+  ASSERT_EQ(posix::SpawnDetached("sleep", {"600"}), 0);  // the reaper's thread, if any, starts
   const int threads = Threads();
   const int descriptors = Entries("/proc/self/fd");
-  for (int i = 1; i < kChildren; ++i) ASSERT_EQ(procfs::SpawnDetached("sleep", {"600"}), 0);
+  for (int i = 1; i < kChildren; ++i) ASSERT_EQ(posix::SpawnDetached("sleep", {"600"}), 0);
   EXPECT_LE(Threads(), threads) << "a thread per child";
 
   const std::vector<pid_t> ours = started_since(before);
@@ -314,7 +314,7 @@ TEST_F(OpenerTest, LongRunningChildrenAreReapedWithoutAThreadEach) {
 
   // A child started once the reaper has nothing left to wait for is collected too.
   const std::vector<pid_t> idle = Children("RSDTtZ");
-  ASSERT_EQ(procfs::SpawnDetached("sleep", {"0.2"}), 0);
+  ASSERT_EQ(posix::SpawnDetached("sleep", {"0.2"}), 0);
   const std::vector<pid_t> late = started_since(idle);
   ASSERT_EQ(late.size(), 1u);
   EXPECT_TRUE(collected(late));
