@@ -9,6 +9,7 @@
 
 #include "platform/linux/linux_services.h"
 #include "platform/linux/system_information.h"
+#include "platform/services_wrapper.h"
 #include "sampler/cpu_usage.h"
 #include "support/linux_fixtures.h"
 
@@ -159,16 +160,15 @@ TEST(LinuxSystemInformation, TheBasicRecordUsesTheCountOfTheLastStatReading) {
   fs::remove_all(root);
 }
 
-// The Linux records with a clock of the test's own: each time-of-day query lies one second
+// The Linux services with a clock of the test's own: each time-of-day query lies one second
 // after the one before, so the load depends on /proc/stat alone.
-class SteppedClockServices : public SystemServices {
+class SteppedClock : public ServicesWrapper {
  public:
-  explicit SteppedClockServices(const std::string& proc_root) : linux_(proc_root) {}
-  void GlobalMemoryStatus(MEMORYSTATUS* status) override { linux_.GlobalMemoryStatus(status); }
+  using ServicesWrapper::ServicesWrapper;
   NTSTATUS NtQuerySystemInformation(int info_class, void* buffer, std::uint32_t length,
                                     std::uint32_t* return_length) override {
     if (info_class != SystemTimeOfDayInformation) {
-      return linux_.NtQuerySystemInformation(info_class, buffer, length, return_length);
+      return ServicesWrapper::NtQuerySystemInformation(info_class, buffer, length, return_length);
     }
     if (length != kTimeOfDayInformationLength || buffer == nullptr) return STATUS_INFO_LENGTH_MISMATCH;
     std::memset(buffer, 0, length);
@@ -176,17 +176,8 @@ class SteppedClockServices : public SystemServices {
     std::memcpy(static_cast<unsigned char*>(buffer) + 8, &now_, sizeof now_);
     return STATUS_SUCCESS;
   }
-  HANDLE GetCurrentProcess() override { return linux_.GetCurrentProcess(); }
-  bool SetProcessWorkingSetSize(HANDLE, SIZE_T, SIZE_T) override { return false; }
-  std::unique_ptr<Block> CommitSpaceBlock(std::size_t) override { return nullptr; }
-  std::intptr_t ShellExecuteA(std::uintptr_t, const std::string&, const std::string&, const std::string*,
-                              const std::string*, int) override {
-    return 0;
-  }
-  std::unique_ptr<Browser> CreateBrowser() override { return nullptr; }
 
  private:
-  LinuxServices linux_;
   std::int64_t now_ = 1'000'000'000;
 };
 
@@ -230,7 +221,8 @@ TEST(LinuxSystemInformation, TheSamplerReadsTheRealLoadOfAnyMachine) {
       stat << "intr 0\n";
     };
     write_stat(1000);
-    SteppedClockServices services(root.string());
+    LinuxServices linux_services(root.string());
+    SteppedClock services(linux_services);
     clsCpuUsage sampler(services);
     for (int second = 1001; second <= 1003; ++second) {
       write_stat(second);
