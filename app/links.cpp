@@ -29,7 +29,7 @@ void frmMain::lbl_Click(int index) {
       m_Browser = system_.CreateBrowser();
       if (m_Browser) {
         m_Browser->SetVisible(true);
-        m_Browser->Navigate(DonationUrl());
+        m_Browser->Navigate(DonationUrl(system_));
       }
       break;
     case kMail:

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/services.h"
 
@@ -34,6 +36,7 @@ class ServicesWrapper : public SystemServices {
     return target_.ShellExecuteA(hwnd, operation, file, parameters, directory, show_command);
   }
   std::unique_ptr<Browser> CreateBrowser() override { return target_.CreateBrowser(); }
+  std::optional<std::string> Utf8ToGbk(std::string_view utf8) override { return target_.Utf8ToGbk(utf8); }
 
  private:
   SystemServices& target_;

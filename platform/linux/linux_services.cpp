@@ -6,6 +6,7 @@
 #include "platform/posix/shell_open.h"
 #include "platform/linux/system_information.h"
 #include "platform/linux/working_set_trim.h"
+#include "platform/posix/gbk_iconv.h"
 
 namespace platform {
 
@@ -49,5 +50,7 @@ std::intptr_t LinuxServices::ShellExecuteA(std::uintptr_t /*hwnd*/, const std::s
 std::unique_ptr<Browser> LinuxServices::CreateBrowser() {
   return std::make_unique<posix::OpenerBrowser>();
 }
+
+std::optional<std::string> LinuxServices::Utf8ToGbk(std::string_view utf8) { return posix::Utf8ToGbk(utf8); }
 
 }  // namespace platform
