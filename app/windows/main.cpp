@@ -11,9 +11,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (!display) return 1;
   platform::WindowsServices system;
   toolkit::Application app(*display);
-  // The system's move loop holds the thread while the window is dragged; the status tick
-  // and the paints go on from inside it.
-  display->SetMoveTick([&app] { app.DoEvents(); });
   frmMain form(system);
   return app.Run(form);
 }

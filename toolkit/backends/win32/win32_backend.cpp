@@ -48,8 +48,6 @@ Win32Backend::~Win32Backend() {
   if (s_->window_class) UnregisterClassW(kClassName, s_->instance);
 }
 
-void Win32Backend::SetMoveTick(std::function<void()> tick) { s_->move_tick = std::move(tick); }
-
 DesktopLayout Win32Backend::Desktop() {
   // The primary monitor always has its top-left at the origin of the desktop; the work area
   // is that monitor's less the taskbar and docked bars.
@@ -174,13 +172,14 @@ WindowId Win32Backend::WindowAt(Point screen) {
   return s_->IdOf(GetAncestor(hwnd, GA_ROOT));
 }
 
-void Win32Backend::BeginMove(WindowId id, int) {
+void Win32Backend::BeginMove(WindowId id, int, const std::function<void()>& pump) {
   Win32State& s = *s_;
   Win32Window* w = s.Find(id);
   if (w == nullptr || s.moving) return;
   HWND hwnd = w->hwnd;
   w->buttons = 0;
   s.moving = true;
+  s.move_tick = pump;
   s.move_error = nullptr;
   SetTimer(hwnd, kMoveTimer, kMoveTickMs, nullptr);
   ::ReleaseCapture();
@@ -188,6 +187,7 @@ void Win32Backend::BeginMove(WindowId id, int) {
   SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
   if (IsWindow(hwnd)) KillTimer(hwnd, kMoveTimer);
   s.moving = false;
+  s.move_tick = nullptr;
   if (std::exception_ptr error = std::exchange(s.move_error, nullptr)) std::rethrow_exception(error);
 }
 

@@ -52,7 +52,7 @@ struct Win32State {
 
   // The system's move loop is running: messages are its to take, not ours.
   bool moving = false;
-  std::function<void()> move_tick;
+  std::function<void()> move_tick;  // BeginMove's pump, while the move lasts
   std::exception_ptr move_error;
 
   Win32Window* Find(WindowId w) {
