@@ -2,7 +2,8 @@
 // The display backend: everything the toolkit needs from a window system, on one screen.
 // The toolkit composes each top-level window into a Bitmap and hands it over; the backend
 // shows it, reports input, and keeps the time. Backends: headless (tests, snapshots), X11 and
-// Win32.
+// Win32; the real ones a platform offers are its list (backends/backend_list.h), tried in
+// order at start-up.
 //
 // On a dense screen a backend shows each of the window's pixels as an N x N block of the
 // screen's (display_scale.h). The toolkit knows nothing of it: window sizes, regions, pixels
