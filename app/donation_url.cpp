@@ -1,10 +1,9 @@
 #include "app/donation_url.h"
 
 #include "app/build_texts.h"
-#include "platform/text_encoding.h"
 
-std::string PercentEncodeGbk(std::string_view utf8) {
-  const std::optional<std::string> gbk = platform::Utf8ToGbk(utf8);
+std::string PercentEncodeGbk(platform::SystemServices& system, std::string_view utf8) {
+  const std::optional<std::string> gbk = system.Utf8ToGbk(utf8);
   if (!gbk) return {};
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
@@ -16,14 +15,14 @@ std::string PercentEncodeGbk(std::string_view utf8) {
   return encoded;
 }
 
-std::string BuildDonationUrl(const DonationParts& p) {
+std::string BuildDonationUrl(platform::SystemServices& system, const DonationParts& p) {
   const std::pair<const char*, std::string> query[] = {
       {"p0_Cmd", "Buy"},
       {"p1_MerId", p.merchant_id},
       {"p2_Order", ""},
       {"p3_Amt", "0.0"},
       {"p4_Cur", "CNY"},
-      {"p5_Pid", PercentEncodeGbk("捐助软件：" + p.product)},
+      {"p5_Pid", PercentEncodeGbk(system, "捐助软件：" + p.product)},
       {"p6_Pcat", ""},
       {"p7_Pdesc", ""},
       {"p8_Url", ""},
@@ -45,8 +44,7 @@ std::string BuildDonationUrl(const DonationParts& p) {
   return url;
 }
 
-const std::string& DonationUrl() {
-  static const std::string url = BuildDonationUrl(
-      {build_texts::DonationHost, build_texts::MerchantId, build_texts::DonationHmac, "Orvane内存整理器"});
-  return url;
+std::string DonationUrl(platform::SystemServices& system) {
+  return BuildDonationUrl(
+      system, {build_texts::DonationHost, build_texts::MerchantId, build_texts::DonationHmac, "Orvane内存整理器"});
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/services.h"
+
 struct DonationParts {
   std::string host;         // the gateway's host name
   std::string merchant_id;  // decimal digits
@@ -11,9 +13,9 @@ struct DonationParts {
   std::string product;      // UTF-8 product name
 };
 
-// Every byte of `utf8` converted to GBK, written as "%" and two upper-case hex digits; empty
-// when the text cannot be converted.
-std::string PercentEncodeGbk(std::string_view utf8);
-std::string BuildDonationUrl(const DonationParts& parts);
+// Every byte of `utf8` converted to GBK by the system, written as "%" and two upper-case hex
+// digits; empty when the text cannot be converted.
+std::string PercentEncodeGbk(platform::SystemServices& system, std::string_view utf8);
+std::string BuildDonationUrl(platform::SystemServices& system, const DonationParts& parts);
 // The program's own, from its build-time texts.
-const std::string& DonationUrl();
+std::string DonationUrl(platform::SystemServices& system);

@@ -6,12 +6,13 @@
 
 #include "resources/resources.h"
 #include "app/build_texts.h"
+#include "app/label_colours.h"
 #include "toolkit/do_events.h"
 
 namespace {
 
-constexpr toolkit::Colour kText = 0x404040;    // RGB(64, 64, 64)
-constexpr toolkit::Colour kBlue = 0xFF0000;    // RGB(0, 0, 255)
+using label_colours::kBlue;
+using label_colours::kText;
 constexpr toolkit::Colour kGreen = 0x229966;   // RGB(102, 153, 34)
 
 toolkit::Font BoldSong() {

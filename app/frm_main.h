@@ -69,5 +69,9 @@ class frmMain : public toolkit::Form {
   int m_ReleasesRunning = 0;  // ReleaseMemory frames on the stack
 };
 
+// How many blocks the release commits for these figures: one per megabyte in use, less 32,
+// capped at the block table's slots; zero or less when there is nothing to release.
+std::int64_t ReleaseBlockCount(const platform::MEMORYSTATUS& status);
+
 // The megabyte figure of a byte count: the count divided by 1,048,576, fraction dropped.
 std::int32_t MegabyteFigure(platform::SIZE_T bytes);

@@ -2,11 +2,12 @@
 #include "app/build_texts.h"
 #include "app/donation_url.h"
 #include "app/frm_main.h"
+#include "app/label_colours.h"
 
 namespace {
 constexpr toolkit::Colour kHover = 0x0000FF;   // red
-constexpr toolkit::Colour kText = 0x404040;
-constexpr toolkit::Colour kBlue = 0xFF0000;
+using label_colours::kBlue;
+using label_colours::kText;
 constexpr int kMail = 6, kDonation = 7, kHomepage = 10;
 }  // namespace
 
@@ -28,7 +29,7 @@ void frmMain::lbl_Click(int index) {
       m_Browser = system_.CreateBrowser();
       if (m_Browser) {
         m_Browser->SetVisible(true);
-        m_Browser->Navigate(DonationUrl());
+        m_Browser->Navigate(DonationUrl(system_));
       }
       break;
     case kMail:

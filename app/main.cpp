@@ -1,14 +1,16 @@
-// orvane: the memory monitor on the user's X11 display.
+// orvane: the memory monitor on the user's display, the first of the platform's backends that
+// opens here.
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "app/frm_main.h"
 #include "platform/linux/linux_services.h"
-#include "platform/linux/standard_descriptors.h"
+#include "platform/posix/standard_descriptors.h"
 #include "toolkit/application.h"
-#include "toolkit/backends/x11/x11_backend.h"
+#include "toolkit/backends/backend_list.h"
 
 namespace {
 
@@ -22,16 +24,10 @@ void EndOnSignal(int signal) {
 }
 
 int Run() {
-  toolkit::X11Backend::OpenError why = toolkit::X11Backend::OpenError::kNone;
-  auto display = toolkit::X11Backend::Open(nullptr, &why);
+  std::string lacked;
+  auto display = toolkit::OpenFirstBackend(toolkit::PlatformBackends(), lacked);
   if (!display) {
-    if (why == toolkit::X11Backend::OpenError::kNoTrueColor) {
-      std::fputs("orvane: the X display offers no TrueColor visual to show the window with (its default "
-                 "visual is not TrueColor and it has none of 24 bits)\n",
-                 stderr);
-    } else {
-      std::fputs("orvane: cannot open the X display (is DISPLAY set?)\n", stderr);
-    }
+    std::fprintf(stderr, "orvane: %s\n", lacked.c_str());
     return 1;
   }
   platform::LinuxServices system;
@@ -43,7 +39,7 @@ int Run() {
 }  // namespace
 
 int main() {
-  platform::procfs::OpenStandardDescriptors();
+  platform::posix::OpenStandardDescriptors();
   EndOnSignal(SIGTERM);
   EndOnSignal(SIGINT);
   // Memory that cannot be had (a tight address-space limit, say) ends the program with a line

@@ -1,4 +1,5 @@
 // The memory release and the working-set trim of the main window.
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -10,6 +11,13 @@ constexpr std::size_t kBlockChars = 1048576;  // one megabyte's worth of 16-bit 
 constexpr std::int64_t kTableSlots = 1024;
 constexpr std::int64_t kSpareMegabytes = 32;
 }  // namespace
+
+std::int64_t ReleaseBlockCount(const platform::MEMORYSTATUS& status) {
+  // Computed wide and capped at the table's slots: the classic 16-bit count overflows from
+  // 32 GiB in use.
+  const platform::SIZE_T in_use = status.dwTotalPhys > status.dwAvailPhys ? status.dwTotalPhys - status.dwAvailPhys : 0;
+  return std::min(std::int64_t(in_use / 1048576) - kSpareMegabytes, kTableSlots);
+}
 
 void frmMain::ReleaseMemory() {
   struct Running {
@@ -23,10 +31,7 @@ void frmMain::ReleaseMemory() {
   toolkit::DoEvents();
 
   system_.GlobalMemoryStatus(&m_Mem);
-  // One block per megabyte in use, less 32. Computed wide and capped at the table's slots: the
-  // classic 16-bit count overflows from 32 GiB in use.
-  const platform::SIZE_T in_use = m_Mem.dwTotalPhys > m_Mem.dwAvailPhys ? m_Mem.dwTotalPhys - m_Mem.dwAvailPhys : 0;
-  const std::int64_t count = std::min(std::int64_t(in_use / 1048576) - kSpareMegabytes, kTableSlots);
+  const std::int64_t count = ReleaseBlockCount(m_Mem);
   m_AvailBefore = m_Mem.dwAvailPhys;
   pb(4).SetMax(std::int32_t(2 * count));  // refused when count <= 0
 

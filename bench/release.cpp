@@ -75,10 +75,10 @@ int main() {
 
   platform::MEMORYSTATUS m;
   system.GlobalMemoryStatus(&m);
-  const std::int64_t in_use_mb = std::int64_t((m.dwTotalPhys - m.dwAvailPhys) / 1048576);
-  const std::size_t blocks = std::size_t(std::clamp<std::int64_t>(in_use_mb - 32, 0, 1024));
+  const std::size_t blocks = std::size_t(std::max<std::int64_t>(ReleaseBlockCount(m), 0));
   if (blocks < 16) {
-    std::printf("too little memory in use (%lld MB) for a meaningful release\n", (long long)in_use_mb);
+    const auto in_use_mb = (long long)((m.dwTotalPhys - m.dwAvailPhys) / 1048576);
+    std::printf("too little memory in use (%lld MB) for a meaningful release\n", in_use_mb);
     return 0;
   }
   const double gib = double(blocks * kBlockBytes) / double(1ull << 30);

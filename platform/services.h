@@ -1,9 +1,13 @@
 #pragma once
 // The operating-system services the program calls, as one interface: a real version per
-// platform (platform/linux), fakes in the tests. Each method says what happens on failure.
+// platform (platform/linux, platform/windows), fakes in the tests, and ServicesWrapper
+// (services_wrapper.h) for a test that changes one call of a real version. Each method says
+// what happens on failure.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -52,6 +56,10 @@ class SystemServices {
 
   // A new browser window object; null when none can be created.
   virtual std::unique_ptr<Browser> CreateBrowser() = 0;
+
+  // `utf8` in GBK (code page 936); empty when a character has no GBK form or the text is not
+  // valid UTF-8.
+  virtual std::optional<std::string> Utf8ToGbk(std::string_view utf8) = 0;
 };
 
 }  // namespace platform

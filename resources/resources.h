@@ -13,7 +13,7 @@ inline constexpr int kFrameStrip = 103;     // 495 x 1, the title band profile a
 inline constexpr int kCommandButton = 104;  // 73 x 69, three state rows of the command button
 inline constexpr int kIcon = 1;             // 80 x 80 with transparency, the application icon
 inline constexpr int kSeparator = 2001;     // 276 x 1, the rule above the links
-// Not a bitmap: the glyph table text is drawn from (toolkit/font_table.h), made by tools/glyphs.
+// Not a bitmap: the glyph table text is drawn from (toolkit/text/font_table.h), made by tools/glyphs.
 inline constexpr int kGlyphTable = 3001;
 
 // The stored bytes (a BMP file, or the glyph table) of resource `id`; empty for an unknown id. The bytes live as

@@ -2,7 +2,8 @@
 // The display backend: everything the toolkit needs from a window system, on one screen.
 // The toolkit composes each top-level window into a Bitmap and hands it over; the backend
 // shows it, reports input, and keeps the time. Backends: headless (tests, snapshots), X11 and
-// Win32.
+// Win32; the real ones a platform offers are its list (backends/backend_list.h), tried in
+// order at start-up.
 //
 // On a dense screen a backend shows each of the window's pixels as an N x N block of the
 // screen's (display_scale.h). The toolkit knows nothing of it: window sizes, regions, pixels
@@ -10,6 +11,7 @@
 // pointer's, a move) are the screen's, so a drag follows the pointer exactly.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -95,7 +97,12 @@ class DisplayBackend {
   virtual Point PointerPosition() = 0;        // screen pixels
   virtual WindowId WindowAt(Point screen) = 0;  // 0 when the point is over no window of ours
   // Starts a move of the window that follows the pointer until the held button is released.
-  virtual void BeginMove(WindowId w, int button) = 0;
+  // The toolkit's timers and paints keep running during the move on every backend: one whose
+  // move returns at once (the move goes on as events) has nothing to do for it; one whose move
+  // holds the thread until it is over (a system's modal move loop) calls `pump` at a short
+  // interval from inside it, and rethrows from BeginMove whatever `pump` threw once the move
+  // has ended.
+  virtual void BeginMove(WindowId w, int button, const std::function<void()>& pump) = 0;
 
   // The next pending event, without waiting; false when none is pending.
   virtual bool NextEvent(BackendEvent& out) = 0;

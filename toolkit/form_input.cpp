@@ -136,7 +136,8 @@ void Form::BeginMove() {
   // The move owns the pointer from here; the release it ends with is not ours to dispatch.
   buttons_held_ = 0;
   capture_ = nullptr;
-  Application::Current().Backend().BeginMove(window_, button);
+  Application& app = Application::Current();
+  app.Backend().BeginMove(window_, button, [&app] { app.DoEvents(); });
 }
 
 }  // namespace toolkit

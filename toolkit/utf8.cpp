@@ -1,6 +1,6 @@
 #include "toolkit/utf8.h"
 
-#include "toolkit/font_utf8.h"
+#include "toolkit/text/font_utf8.h"
 
 namespace toolkit {
 
@@ -31,6 +31,21 @@ std::string Utf32ToUtf8(std::u32string_view text) {
       out.push_back(char(0x80 | (cp & 0x3F)));
     } else {
       out += "\xEF\xBF\xBD";
+    }
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (std::size_t pos = 0; pos < s.size();) {
+    const char32_t cp = NextCodePoint(s, pos);
+    if (cp < 0x10000) {
+      out.push_back(char16_t(cp));
+    } else {
+      out.push_back(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
     }
   }
   return out;

@@ -1,25 +1,20 @@
 // orvane.exe: the memory monitor on the Windows desktop.
+#include <string>
+
 #include "app/frm_main.h"
 #include "platform/windows/windows_services.h"
 #include "toolkit/application.h"
-#include "toolkit/backends/win32/win32_backend.h"
+#include "toolkit/backends/backend_list.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  auto display = toolkit::Win32Backend::Open();
+  // A program without a console: a start with no display has no one to tell why.
+  std::string lacked;
+  auto display = toolkit::OpenFirstBackend(toolkit::PlatformBackends(), lacked);
   if (!display) return 1;
   platform::WindowsServices system;
   toolkit::Application app(*display);
-  // The system's move loop holds the thread while the window is dragged; the status tick
-  // and the paints go on from inside it.
-  display->SetMoveTick([&app] { app.DoEvents(); });
   frmMain form(system);
   return app.Run(form);
 }

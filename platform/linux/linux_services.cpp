@@ -3,9 +3,10 @@
 #include <utility>
 
 #include "platform/linux/memory_status.h"
-#include "platform/linux/shell_open.h"
+#include "platform/posix/shell_open.h"
 #include "platform/linux/system_information.h"
 #include "platform/linux/working_set_trim.h"
+#include "platform/posix/gbk_iconv.h"
 
 namespace platform {
 
@@ -43,11 +44,13 @@ std::intptr_t LinuxServices::ShellExecuteA(std::uintptr_t /*hwnd*/, const std::s
                                            const std::string& file,
                                            const std::string* /*parameters*/,
                                            const std::string* directory, int /*show_command*/) {
-  return procfs::ShellOpen(operation, file, directory);
+  return posix::ShellOpen(operation, file, directory);
 }
 
 std::unique_ptr<Browser> LinuxServices::CreateBrowser() {
-  return std::make_unique<procfs::OpenerBrowser>();
+  return std::make_unique<posix::OpenerBrowser>();
 }
+
+std::optional<std::string> LinuxServices::Utf8ToGbk(std::string_view utf8) { return posix::Utf8ToGbk(utf8); }
 
 }  // namespace platform

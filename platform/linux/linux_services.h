@@ -28,6 +28,7 @@ class LinuxServices : public SystemServices {
                               const std::string& file, const std::string* parameters,
                               const std::string* directory, int show_command) override;
   std::unique_ptr<Browser> CreateBrowser() override;
+  std::optional<std::string> Utf8ToGbk(std::string_view utf8) override;
 
   // The pseudo-handle GetCurrentProcess returns, as on the classic system.
   static constexpr HANDLE kCurrentProcess = ~HANDLE{0};

@@ -1,10 +1,11 @@
 // GBK through the system's code page 936.
+#include "platform/windows/gbk.h"
+
 #include <climits>
 
-#include "platform/text_encoding.h"
 #include "platform/windows/win32_api.h"
 
-namespace platform {
+namespace platform::windows {
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   if (utf8.empty()) return std::string();
@@ -24,4 +25,4 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace platform::windows

@@ -5,7 +5,7 @@
 
 namespace platform::windows {
 
-// Invalid UTF-8 becomes U+FFFD, as the system converts it.
+// Invalid UTF-8 becomes U+FFFD, as the system converts it (toolkit::Utf8ToUtf16).
 std::wstring Widen(std::string_view utf8);
 
 }  // namespace platform::windows

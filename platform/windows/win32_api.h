@@ -1,12 +1,6 @@
 #pragma once
 // <windows.h> for the files of this folder, included after the program's own headers. Its
 // macros that would rename or replace names of ours are taken back here.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #undef GlobalMemoryStatus

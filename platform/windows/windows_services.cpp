@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/windows/gbk.h"
 #include "platform/windows/memory_reserve.h"
 #include "platform/windows/system_records.h"
 #include "platform/windows/win32_api.h"
@@ -112,5 +113,7 @@ std::unique_ptr<Block> WindowsServices::CommitSpaceBlock(std::size_t chars) {
   for (std::size_t i = 0; i < chars; ++i) text[i] = u' ';
   return block;
 }
+
+std::optional<std::string> WindowsServices::Utf8ToGbk(std::string_view utf8) { return windows::Utf8ToGbk(utf8); }
 
 }  // namespace platform

@@ -49,6 +49,7 @@ class WindowsServices : public SystemServices {
   // The browser application object when the system still has it, else the shell's opener of
   // web addresses: never null.
   std::unique_ptr<Browser> CreateBrowser() override;
+  std::optional<std::string> Utf8ToGbk(std::string_view utf8) override;
 
  private:
   ShellCalls calls_;

@@ -1,5 +1,5 @@
 // The two command buttons of the real window: the focus look at start, hover and press looks
-// following the real pointer, and the ways the exit button ends the program.
+// following the real pointer, and the ways the exit and close buttons end the program.
 #include <gtest/gtest.h>
 
 #include "e2e/support/button_look.h"
@@ -94,12 +94,15 @@ struct ExitCase {
   bool (*act)(OrvaneApp&);
 };
 
-TEST(X11Buttons, TheExitButtonEndsTheProgramWithStatusZero) {
+TEST(X11Buttons, TheExitAndCloseButtonsEndTheProgramWithStatusZero) {
   const ExitCase cases[] = {
-      {"click", [](OrvaneApp& a) {
+      {"a click on the exit button", [](OrvaneApp& a) {
          return a.ClickAt(layout::kExitButton.CentreX(), layout::kExitButton.CentreY());
        }},
       {"Alt+X", [](OrvaneApp& a) { return a.Keys("alt+x"); }},
+      {"a click on the close button", [](OrvaneApp& a) {
+         return a.ClickAt(layout::kCloseButton.CentreX(), layout::kCloseButton.CentreY());
+       }},
   };
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // The window's own frame on the real X server: the rounded shape, the outline, title band,
-// caption and close button, dragging by the bare surface with and without a window manager,
-// and closing.
+// caption and close button, dragging by the bare surface with and without a window manager.
+// Closing is in buttons_test.cpp, beside the exit button's ways of ending the program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -126,14 +126,6 @@ TEST(X11Frame, TheCloseButtonFollowsThePointerAndAPressReleasedElsewhereDoesNotC
   ASSERT_TRUE(app.Release(1));
   EXPECT_TRUE(app.WaitForImage(CloseButtonNormal, 5s)) << "the button did not return to its normal row";
   EXPECT_FALSE(app.WaitExit(500ms)) << "a press released off the close button closed the window";
-}
-
-TEST(X11Frame, AClickOnTheCloseButtonEndsTheProgramWithStatusZero) {
-  OrvaneApp app;
-  ASSERT_TRUE(app.Start());
-  ASSERT_TRUE(app.ClickAt(layout::kCloseButton.CentreX(), layout::kCloseButton.CentreY()));
-  const auto status = app.WaitExit(5s);
-  EXPECT_TRUE(ExitedWith(status, 0)) << DescribeStatus(status);
 }
 
 // Holds `button` down at a window point, moves the pointer by (dx, dy) in steps as a hand

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,33 @@ class FakeServices : public platform::SystemServices {
     if (refuse_browsers) return nullptr;
     browsers.push_back(std::make_shared<BrowserRecord>());
     return std::make_unique<FakeBrowser>(browsers.back());
+  }
+
+  // --- GBK: ASCII as it is, and the CJK characters of the donation text from a table of
+  // their own; anything else has no GBK form here.
+  std::optional<std::string> Utf8ToGbk(std::string_view utf8) override {
+    static const std::pair<std::string_view, std::string_view> kTable[] = {
+        {"捐", "\xBE\xE8"}, {"助", "\xD6\xFA"}, {"软", "\xC8\xED"}, {"件", "\xBC\xFE"}, {"：", "\xA3\xBA"},
+        {"内", "\xC4\xDA"}, {"存", "\xB4\xE6"}, {"整", "\xD5\xFB"}, {"理", "\xC0\xED"}, {"器", "\xC6\xF7"},
+    };
+    std::string gbk;
+    while (!utf8.empty()) {
+      if (static_cast<unsigned char>(utf8.front()) < 0x80) {
+        gbk += utf8.front();
+        utf8.remove_prefix(1);
+        continue;
+      }
+      bool found = false;
+      for (const auto& [character, bytes] : kTable) {
+        if (utf8.substr(0, character.size()) != character) continue;
+        gbk += bytes;
+        utf8.remove_prefix(character.size());
+        found = true;
+        break;
+      }
+      if (!found) return std::nullopt;
+    }
+    return gbk;
   }
 
   std::size_t live_browsers() const {

@@ -1,6 +1,6 @@
 // $BROWSER read by the desktop convention: a list of commands, the first that can run wins,
 // "%s" placed where it stands, words cut without a shell.
-#include "platform/linux/browser_command.h"
+#include "platform/posix/browser_command.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,4 +119,4 @@ TEST_F(BrowserCommandTest, ProgramsAreFoundAsExecvpWouldFindThem) {
 }
 
 }  // namespace
-}  // namespace platform::procfs
+}  // namespace platform::posix

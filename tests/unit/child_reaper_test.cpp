@@ -1,6 +1,6 @@
 // The one reaper collects the children the program starts, and no other: a child another
 // part of the process started is still there for its owner to collect, with its status.
-#include "platform/linux/child_reaper.h"
+#include "platform/posix/child_reaper.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/detached_spawn.h"
+#include "platform/posix/detached_spawn.h"
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 using namespace std::chrono_literals;
@@ -91,4 +91,4 @@ TEST(ChildReaper, CollectsItsOwnChildrenAndLeavesOthersToTheirOwners) {
 }
 
 }  // namespace
-}  // namespace platform::procfs
+}  // namespace platform::posix

@@ -79,14 +79,18 @@ TEST(CpuUsage, LoadBetweenTwoSamples) {
   }
 }
 
-TEST(CpuUsage, QueriesEachRecordInOrderWithItsLength) {
-  FakeServices services;  // the fake refuses a buffer whose length is not the record's
+TEST(CpuUsage, EachSampleDividesByTheProcessorsOfItsOwnReading) {
+  // Processors brought on line between samples: each second's idle time is shared out over
+  // the processors the machine has now, not over those it had when the sampler began.
+  FakeServices services;
   QueueConstruction(services, 100, 200);
   clsCpuUsage sampler(services);
-  EXPECT_EQ(services.nt_calls, (std::vector<int>{3, 2}));
   QueueSample(services, 2, 100 + 15'000'000, 200 + 10'000'000);
-  EXPECT_EQ(sampler.GetCPUUsage(), 25);
-  EXPECT_EQ(services.nt_calls, (std::vector<int>{3, 2, 0, 3, 2}));
+  EXPECT_EQ(sampler.GetCPUUsage(), 25);  // 1.5 of 2 processors idle
+  QueueSample(services, 4, 100 + 45'000'000, 200 + 20'000'000);
+  EXPECT_EQ(sampler.GetCPUUsage(), 25);  // 3 of 4
+  QueueSample(services, 1, 100 + 45'000'000 + 2'500'000, 200 + 30'000'000);
+  EXPECT_EQ(sampler.GetCPUUsage(), 75);  // a quarter of the one left
 }
 
 class CpuUsageFailure : public testing::TestWithParam<int> {};

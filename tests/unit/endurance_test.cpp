@@ -7,14 +7,18 @@
 #include <filesystem>
 
 #include "app/frm_main.h"
+#include "platform/services_wrapper.h"
+#include "support/fake_services.h"
 #include "support/headless_app.h"
 
 namespace {
 
 // System figures that change every tick (so every text and meter repaints), without the
-// recording a test fake does: a recording would itself grow the heap.
-class ChangingSystem : public platform::SystemServices {
+// recording a test fake does for these calls: a recording would itself grow the heap. The
+// rest (the trim, which the fake only counts) go to the fake.
+class ChangingSystem : public platform::ServicesWrapper {
  public:
+  using ServicesWrapper::ServicesWrapper;
   std::uint64_t ticks = 0;
   std::size_t live_blocks = 0;
 
@@ -40,8 +44,6 @@ class ChangingSystem : public platform::SystemServices {
     }
     return platform::STATUS_SUCCESS;
   }
-  platform::HANDLE GetCurrentProcess() override { return 1; }
-  bool SetProcessWorkingSetSize(platform::HANDLE, platform::SIZE_T, platform::SIZE_T) override { return true; }
   std::unique_ptr<platform::Block> CommitSpaceBlock(std::size_t) override {
     struct Counted : platform::Block {
       std::size_t& live;
@@ -50,9 +52,6 @@ class ChangingSystem : public platform::SystemServices {
     };
     return std::make_unique<Counted>(live_blocks);
   }
-  std::intptr_t ShellExecuteA(std::uintptr_t, const std::string&, const std::string&, const std::string*,
-                              const std::string*, int) override { return 42; }
-  std::unique_ptr<platform::Browser> CreateBrowser() override { return nullptr; }
 };
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
@@ -65,7 +64,8 @@ std::size_t OpenDescriptors() {
 
 TEST(Endurance, MillionTicksAndThousandReleasesLeaveHeapAndDescriptors) {
   testing_support::HeadlessApp h;
-  ChangingSystem system;
+  fakes::FakeServices rest;
+  ChangingSystem system(rest);
   frmMain form(system);
   form.Show();
   h.app.DoEvents();

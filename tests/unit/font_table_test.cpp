@@ -1,7 +1,7 @@
 // The compiled-in glyph table: what it covers, how characters it lacks are drawn, that a
 // damaged table never reads out of bounds, and the engine's paths that the classic 9-point
 // texts do not take (scaled sizes, long lines).
-#include "toolkit/font_table.h"
+#include "toolkit/text/font_table.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "toolkit/bitmap.h"
 #include "toolkit/font.h"
-#include "toolkit/font_utf8.h"
+#include "toolkit/text/font_utf8.h"
 
 namespace toolkit {
 namespace {

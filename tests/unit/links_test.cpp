@@ -135,7 +135,7 @@ TEST(Links, EveryDonationClickOpensOneMoreBrowserAndKeepsOnlyTheNewest) {
   for (int i = 0; i < 3; ++i) w.Click(kDonation);
   ASSERT_EQ(w.system.browsers.size(), 3u);
   for (const auto& browser : w.system.browsers)
-    EXPECT_EQ(browser->calls, (std::vector<std::string>{"SetVisible(true)", "Navigate(" + DonationUrl() + ")"}));
+    EXPECT_EQ(browser->calls, (std::vector<std::string>{"SetVisible(true)", "Navigate(" + DonationUrl(w.system) + ")"}));
   // The earlier ones were let go, not closed: nothing was asked of them after their navigation.
   EXPECT_FALSE(w.system.browsers[0]->alive);
   EXPECT_FALSE(w.system.browsers[1]->alive);
@@ -228,7 +228,8 @@ std::vector<std::pair<std::string, std::string>> QueryOf(const std::string& url)
 }
 
 TEST(DonationUrl, IsTheGatewaysMerchantPageWithItsQueryInOrder) {
-  const std::string& url = DonationUrl();
+  fakes::FakeServices system;
+  const std::string url = DonationUrl(system);
   const std::string base =
       std::string("https://") + build_texts::DonationHost + "/app-merchant-proxy/controller.action?";
   EXPECT_EQ(url.substr(0, base.size()), base);
@@ -260,7 +261,8 @@ TEST(DonationUrl, IsTheGatewaysMerchantPageWithItsQueryInOrder) {
 }
 
 TEST(DonationUrl, IsBuiltFromItsParts) {
-  EXPECT_EQ(BuildDonationUrl({"gw.example.org", "42", "ffffffffffffffffffffffffffffffff", "Ab"}),
+  fakes::FakeServices system;
+  EXPECT_EQ(BuildDonationUrl(system, {"gw.example.org", "42", "ffffffffffffffffffffffffffffffff", "Ab"}),
             "https://gw.example.org/app-merchant-proxy/controller.action?p0_Cmd=Buy&p1_MerId=42&p2_Order=&"
             "p3_Amt=0.0&p4_Cur=CNY&p5_Pid=%BE%E8%D6%FA%C8%ED%BC%FE%A3%BA%41%62&p6_Pcat=&p7_Pdesc=&p8_Url=&"
             "p9_SAF=true&pa_MP=&pd_FrpId=&pv_Ver=2.0&hmac=ffffffffffffffffffffffffffffffff");
@@ -278,7 +280,8 @@ TEST(DonationUrl, PercentEncodingOfGbk) {
       {"\xF0\x9F\x98\x80", ""},  // no GBK form
       {"\xE5\x86", ""},          // cut off in the middle of a character
   };
-  for (const Case& c : cases) EXPECT_EQ(PercentEncodeGbk(c.utf8), c.encoded) << c.utf8;
+  fakes::FakeServices system;
+  for (const Case& c : cases) EXPECT_EQ(PercentEncodeGbk(system, c.utf8), c.encoded) << c.utf8;
 }
 
 }  // namespace

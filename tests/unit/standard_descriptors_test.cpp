@@ -1,6 +1,6 @@
 // Descriptors 0, 1 and 2 closed by whoever started the program are opened again on /dev/null
 // before anything else can take their numbers; open ones are left as they are.
-#include "platform/linux/standard_descriptors.h"
+#include "platform/posix/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 std::string Target(int fd) {
@@ -59,4 +59,4 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNullBeforeAnythingElse) {
 }
 
 }  // namespace
-}  // namespace platform::procfs
+}  // namespace platform::posix

@@ -8,12 +8,6 @@
 #include "toolkit/backends/win32/win32_backend.h"
 #include "toolkit/region.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 // The backend's member, not the system's macro.
 #undef CreateWindow

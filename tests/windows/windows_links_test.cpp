@@ -53,10 +53,12 @@ TEST(WindowsLinks, WithoutTheBrowserObjectEveryLinkGoesToTheShellOpener) {
     int show_command;
     int objects_asked;
   };
+  RecordingShell unused;
+  platform::WindowsServices texts(unused.Calls());  // the donation address's GBK
   const Case cases[] = {
       {"mail", 304, 264, std::string("mailto:") + build_texts::ContactEmail, kHidden, 0},
       {"homepage", 152, 264, build_texts::HomepageUrl, kHidden, 0},
-      {"donation", 120, 248, DonationUrl(), kShowNormal, 1},
+      {"donation", 120, 248, DonationUrl(texts), kShowNormal, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/text_encoding.h"
 #include "platform/types.h"
+#include "platform/windows/gbk.h"
 #include "platform/windows/memory_reserve.h"
 #include "platform/windows/system_records.h"
+#include "support/gbk_cases.h"
 #include "toolkit/backend.h"
 #include "toolkit/backends/win32/win32_keys.h"
 
@@ -100,14 +101,8 @@ TEST(WindowsKeys, VirtualKeysBecomeTheToolkitsKeys) {
 }
 
 TEST(WindowsText, TheDonationTextIsGbk) {
-  // The bytes iconv gives for the same text on Linux.
-  const std::string expected = "\xbe\xe8\xd6\xfa\xc8\xed\xbc\xfe\xa3\xba" "Orvane" "\xc4\xda\xb4\xe6\xd5\xfb\xc0\xed\xc6\xf7";
-  EXPECT_EQ(platform::Utf8ToGbk("捐助软件：Orvane内存整理器"), expected);
-  EXPECT_EQ(platform::Utf8ToGbk("mail@example.com"), "mail@example.com");
-  EXPECT_EQ(platform::Utf8ToGbk(""), "");
-  EXPECT_EQ(platform::Utf8ToGbk("\xff\xfe"), std::nullopt);          // not UTF-8
-  EXPECT_EQ(platform::Utf8ToGbk("a\xe5\x86"), std::nullopt);         // cut short
-  EXPECT_EQ(platform::Utf8ToGbk("\xf0\x9f\x98\x80"), std::nullopt);  // U+1F600 has no GBK form
+  // The same bytes iconv gives on Linux (tests/unit/gbk_iconv_test.cpp).
+  for (const auto& c : testing_support::kGbkCases) EXPECT_EQ(platform::windows::Utf8ToGbk(c.utf8), c.gbk) << c.name;
 }
 
 }  // namespace

@@ -9,12 +9,6 @@
 #include "platform/windows/windows_services.h"
 #include "sampler/cpu_usage.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <psapi.h>
 

@@ -56,10 +56,29 @@ ScaleChoice ChooseScale(int screen_scale, const char* override_value) {
   return out;
 }
 
-int ScaleFromEnvironment(int screen_scale) {
-  const ScaleChoice c = ChooseScale(screen_scale, std::getenv("ORVANE_SCALE"));
+namespace {
+
+// ChooseScale with the environment's ORVANE_SCALE, the warning printed; `overridden` tells
+// whether the override was taken.
+int ChooseFromEnvironment(int screen_scale, bool& overridden) {
+  const char* value = std::getenv("ORVANE_SCALE");
+  const ScaleChoice c = ChooseScale(screen_scale, value);
   if (!c.warning.empty()) std::fprintf(stderr, "%s\n", c.warning.c_str());
+  overridden = value != nullptr && *value != '\0' && c.warning.empty();
   return c.scale;
+}
+
+}  // namespace
+
+std::optional<int> ScaleOverrideFromEnvironment() {
+  bool overridden = false;
+  const int scale = ChooseFromEnvironment(1, overridden);
+  return overridden ? std::optional<int>(scale) : std::nullopt;
+}
+
+int ScaleFromEnvironment(int screen_scale) {
+  bool overridden = false;
+  return ChooseFromEnvironment(screen_scale, overridden);
 }
 
 }  // namespace toolkit

@@ -30,6 +30,10 @@ struct ScaleChoice {
 // and `warning` says so.
 ScaleChoice ChooseScale(int screen_scale, const char* override_value);
 
+// The environment's ORVANE_SCALE when it names a scale; nullopt when it is not set or is
+// refused, the warning printed then.
+std::optional<int> ScaleOverrideFromEnvironment();
+
 // ChooseScale with the environment's ORVANE_SCALE, printing the warning if there is one.
 int ScaleFromEnvironment(int screen_scale);
 

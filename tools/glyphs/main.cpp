@@ -22,7 +22,7 @@
 #include "gb2312.h"
 #include "strike.h"
 #include "table_writer.h"
-#include "toolkit/font_table.h"
+#include "toolkit/text/font_table.h"
 #include "toolkit/utf8.h"
 
 namespace {

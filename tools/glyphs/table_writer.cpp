@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "toolkit/font_table.h"
+#include "toolkit/text/font_table.h"
 #include "toolkit/utf8.h"
 
 namespace glyphgen {

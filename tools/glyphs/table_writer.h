@@ -1,5 +1,5 @@
 #pragma once
-// The glyph table's bytes (the layout is described in toolkit/font_table.h) and the plain
+// The glyph table's bytes (the layout is described in toolkit/text/font_table.h) and the plain
 // list of the characters it covers, which the build reads to check its own texts.
 #include <cstdint>
 #include <string>

@@ -97,7 +97,7 @@ WindowId HeadlessBackend::Under(Point p) const {
 
 WindowId HeadlessBackend::WindowAt(Point screen) { return Under(screen); }
 
-void HeadlessBackend::BeginMove(WindowId w, int button) {
+void HeadlessBackend::BeginMove(WindowId w, int button, const std::function<void()>& /*pump*/) {
   auto& s = windows_.at(w);
   ++s.moves_begun;
   if (!(buttons_ & button)) return;  // the button was already released: nothing to follow

@@ -37,7 +37,7 @@ class HeadlessBackend : public DisplayBackend {
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override { return pointer_; }
   WindowId WindowAt(Point screen) override;
-  void BeginMove(WindowId w, int button) override;
+  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
   bool NextEvent(BackendEvent& out) override;
   void WaitFor(std::int64_t ms) override;
   std::int64_t NowMs() override;

@@ -3,29 +3,18 @@
 #include "toolkit/backends/win32/win32_backend.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "toolkit/backends/display_scale.h"
 #include "toolkit/backends/scaled_pixels.h"
 #include "toolkit/backends/win32/win32_state.h"
+#include "toolkit/utf8.h"
 
 namespace toolkit {
 namespace {
 
 constexpr wchar_t kClassName[] = L"OrvaneForm";
-
-std::wstring Widen(std::string_view utf8) {
-  if (utf8.empty() || utf8.size() > std::size_t(INT_MAX)) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-  return wide;
-}
 
 }  // namespace
 
@@ -43,10 +32,7 @@ std::unique_ptr<Win32Backend> Win32Backend::Open() {
   s->window_class = RegisterClassExW(&wc);
   if (s->window_class == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
   // The user's scale holds on every monitor; refused, each monitor's density decides.
-  const char* forced = std::getenv("ORVANE_SCALE");
-  const ScaleChoice choice = ChooseScale(1, forced);
-  if (!choice.warning.empty()) std::fprintf(stderr, "%s\n", choice.warning.c_str());
-  if (forced != nullptr && *forced != '\0' && choice.warning.empty()) s->forced_scale = choice.scale;
+  s->forced_scale = ScaleOverrideFromEnvironment().value_or(0);
   return std::unique_ptr<Win32Backend>(new Win32Backend(std::move(s)));
 }
 
@@ -61,8 +47,6 @@ Win32Backend::~Win32Backend() {
   }
   if (s_->window_class) UnregisterClassW(kClassName, s_->instance);
 }
-
-void Win32Backend::SetMoveTick(std::function<void()> tick) { s_->move_tick = std::move(tick); }
 
 DesktopLayout Win32Backend::Desktop() {
   // The primary monitor always has its top-left at the origin of the desktop; the work area
@@ -129,7 +113,10 @@ void Win32Backend::DestroyWindow(WindowId id) {
 }
 
 void Win32Backend::SetCaption(WindowId id, std::string_view utf8) {
-  if (Win32Window* w = s_->Find(id)) SetWindowTextW(w->hwnd, Widen(utf8).c_str());
+  Win32Window* w = s_->Find(id);
+  if (w == nullptr) return;
+  const std::u16string caption = Utf8ToUtf16(utf8);
+  SetWindowTextW(w->hwnd, std::wstring(caption.begin(), caption.end()).c_str());
 }
 
 void Win32Backend::SetIcon(WindowId id, const Bitmap& icon, const std::vector<std::uint8_t>& mask,
@@ -185,13 +172,14 @@ WindowId Win32Backend::WindowAt(Point screen) {
   return s_->IdOf(GetAncestor(hwnd, GA_ROOT));
 }
 
-void Win32Backend::BeginMove(WindowId id, int) {
+void Win32Backend::BeginMove(WindowId id, int, const std::function<void()>& pump) {
   Win32State& s = *s_;
   Win32Window* w = s.Find(id);
   if (w == nullptr || s.moving) return;
   HWND hwnd = w->hwnd;
   w->buttons = 0;
   s.moving = true;
+  s.move_tick = pump;
   s.move_error = nullptr;
   SetTimer(hwnd, kMoveTimer, kMoveTickMs, nullptr);
   ::ReleaseCapture();
@@ -199,6 +187,7 @@ void Win32Backend::BeginMove(WindowId id, int) {
   SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
   if (IsWindow(hwnd)) KillTimer(hwnd, kMoveTimer);
   s.moving = false;
+  s.move_tick = nullptr;
   if (std::exception_ptr error = std::exchange(s.move_error, nullptr)) std::rethrow_exception(error);
 }
 

@@ -3,9 +3,9 @@
 // toolkit's frames from a DIB section with GDI, shaped by SetWindowRgn. No <windows.h> here.
 //
 // A window move is the system's own modal loop (the drag of a caption). The loop dispatches
-// no messages of ours, so while it runs the backend calls the move tick handed to it at a
-// short interval; the program runs its due timers and paints there, and the status keeps
-// ticking while the window is dragged.
+// no messages of ours, so while it runs the backend calls BeginMove's pump at a short
+// interval; the toolkit runs its due timers and paints there, and the status keeps ticking
+// while the window is dragged.
 #include <functional>
 #include <memory>
 
@@ -22,10 +22,6 @@ class Win32Backend final : public DisplayBackend {
   ~Win32Backend() override;
   Win32Backend(const Win32Backend&) = delete;
   Win32Backend& operator=(const Win32Backend&) = delete;
-
-  // Runs during a window move. Whatever it throws ends the move, and is thrown again from
-  // BeginMove once the system's loop has returned.
-  void SetMoveTick(std::function<void()> tick);
 
   DesktopLayout Desktop() override;
   // On a dense monitor the window is its size times the monitor's scale (ORVANE_SCALE, if it
@@ -47,8 +43,9 @@ class Win32Backend final : public DisplayBackend {
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override;
   WindowId WindowAt(Point screen) override;
-  // ReleaseCapture, then WM_NCLBUTTONDOWN with HTCAPTION: returns when the move is over.
-  void BeginMove(WindowId w, int button) override;
+  // ReleaseCapture, then WM_NCLBUTTONDOWN with HTCAPTION: returns when the move is over,
+  // having called `pump` every kMoveTickMs meanwhile. Whatever `pump` throws ends the move.
+  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
 
   bool NextEvent(BackendEvent& out) override;
   // A negative `ms` waits without limit.

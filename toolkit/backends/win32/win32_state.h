@@ -8,12 +8,6 @@
 
 #include "toolkit/backend.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 // <windows.h> renames these to their A/W forms, which would rename the backend's members.
@@ -58,7 +52,7 @@ struct Win32State {
 
   // The system's move loop is running: messages are its to take, not ours.
   bool moving = false;
-  std::function<void()> move_tick;
+  std::function<void()> move_tick;  // BeginMove's pump, while the move lasts
   std::exception_ptr move_error;
 
   Win32Window* Find(WindowId w) {

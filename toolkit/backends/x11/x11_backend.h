@@ -49,8 +49,9 @@ class X11Backend final : public DisplayBackend {
   // With a window manager that offers _NET_WM_MOVERESIZE, or under a Wayland compositor, the
   // manager moves the window (and a PointerLeave follows, since the release goes to the
   // manager); otherwise the backend moves it and delivers the release as the ButtonUp that
-  // ends the move.
-  void BeginMove(WindowId w, int button) override;
+  // ends the move. Either way BeginMove returns at once, and the program's own loop goes on
+  // ticking (no need of `pump`).
+  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
 
   bool NextEvent(BackendEvent& out) override;
   // A negative `ms` waits without limit.

@@ -65,7 +65,7 @@ void MoveTo(X11State& s, int x_root, int y_root) {
 
 }  // namespace
 
-void X11Backend::BeginMove(WindowId id, int button) {
+void X11Backend::BeginMove(WindowId id, int button, const std::function<void()>& /*pump*/) {
   X11State& s = *s_;
   const X11Window* w = s.Find(id);
   const unsigned x_button = XButtonOf(button);

@@ -1,4 +1,4 @@
-#include "toolkit/font_table.h"
+#include "toolkit/text/font_table.h"
 
 #include <algorithm>
 

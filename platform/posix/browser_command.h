@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::procfs {
+namespace platform::posix {
 
 // The program named `name` as a path that can be run: `name` itself when it holds a slash
 // (and is an executable file), else the first executable file of that name in the
@@ -23,4 +23,4 @@ std::optional<std::string> FindProgram(const std::string& name, std::string_view
 std::vector<std::vector<std::string>> BrowserCommands(std::string_view browser, const std::string& url,
                                                       std::string_view path);
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

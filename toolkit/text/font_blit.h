@@ -3,7 +3,7 @@
 // (which the caller has already limited to the bitmap and the text's cell) and then writes
 // only ink pixels, so the row loops test no bounds.
 #include "toolkit/bitmap.h"
-#include "toolkit/font_table.h"
+#include "toolkit/text/font_table.h"
 #include "toolkit/geometry.h"
 
 namespace toolkit {

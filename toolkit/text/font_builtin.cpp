@@ -1,5 +1,5 @@
 #include "resources/resources.h"
-#include "toolkit/font_table.h"
+#include "toolkit/text/font_table.h"
 
 namespace toolkit {
 

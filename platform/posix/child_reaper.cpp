@@ -5,7 +5,7 @@
 // any child would find it again at once, so meanwhile ours are collected by a sweep with
 // waitpid(WNOHANG) twice a second. With no child at all, the thread sleeps on an eventfd that
 // announces new ones.
-#include "platform/linux/child_reaper.h"
+#include "platform/posix/child_reaper.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -20,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 constexpr int kSweepMs = 500;
@@ -156,4 +156,4 @@ void ReapWhenDone(pid_t child) {
   // No thread to be had: the child still runs, and init collects it once we have exited.
 }
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

@@ -4,7 +4,7 @@
 // some 800 MB of address space that the virtual memory line then lacks.
 #include <sys/types.h>
 
-namespace platform::procfs {
+namespace platform::posix {
 
 // Hands `child` (a child of this process) to the one reaper thread, started on first use,
 // which collects its exit status whenever it ends, holding no descriptor for it. The rest of
@@ -13,4 +13,4 @@ namespace platform::procfs {
 // handling is left alone.
 void ReapWhenDone(pid_t child);
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

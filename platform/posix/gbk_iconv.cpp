@@ -1,11 +1,11 @@
 // GBK through glibc's iconv.
+#include "platform/posix/gbk_iconv.h"
+
 #include <iconv.h>
 
 #include <memory>
 
-#include "platform/text_encoding.h"
-
-namespace platform {
+namespace platform::posix {
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   iconv_t cd = iconv_open("GBK", "UTF-8");
@@ -21,4 +21,4 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace platform::posix

@@ -1,4 +1,4 @@
-#include "toolkit/font_utf8.h"
+#include "toolkit/text/font_utf8.h"
 
 namespace toolkit {
 

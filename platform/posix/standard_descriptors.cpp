@@ -1,11 +1,11 @@
-#include "platform/linux/standard_descriptors.h"
+#include "platform/posix/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace platform::procfs {
+namespace platform::posix {
 
 void OpenStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -18,4 +18,4 @@ void OpenStandardDescriptors() {
   }
 }
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

@@ -1,11 +1,11 @@
-#include "platform/linux/browser_command.h"
+#include "platform/posix/browser_command.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 bool IsExecutableFile(const std::string& path) {
@@ -95,4 +95,4 @@ std::vector<std::vector<std::string>> BrowserCommands(std::string_view browser, 
   return commands;
 }
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "toolkit/font.h"
-#include "toolkit/font_blit.h"
-#include "toolkit/font_table.h"
-#include "toolkit/font_utf8.h"
+#include "toolkit/text/font_blit.h"
+#include "toolkit/text/font_table.h"
+#include "toolkit/text/font_utf8.h"
 
 namespace toolkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/font_blit.h"
+#include "toolkit/text/font_blit.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,13 +1,13 @@
-#include "platform/linux/shell_open.h"
+#include "platform/posix/shell_open.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/linux/browser_command.h"
-#include "platform/linux/detached_spawn.h"
+#include "platform/posix/browser_command.h"
+#include "platform/posix/detached_spawn.h"
 
-namespace platform::procfs {
+namespace platform::posix {
 namespace {
 
 constexpr const char* kOpener = "xdg-open";
@@ -70,4 +70,4 @@ void OpenerBrowser::Navigate(const std::string& url) {
   SpawnDetached(kOpener, {url});  // an opener that cannot be started shows nothing
 }
 
-}  // namespace platform::procfs
+}  // namespace platform::posix

@@ -1,0 +1,14 @@
+#pragma once
+// The X11 backend as an entry of the platform's backend list.
+#include <memory>
+#include <string>
+
+#include "toolkit/backend.h"
+
+namespace toolkit {
+
+// The display $DISPLAY names; null when there is none to connect to or it cannot show our
+// pixels, and `lacked` says which.
+std::unique_ptr<DisplayBackend> OpenX11Display(std::string& lacked);
+
+}  // namespace toolkit
