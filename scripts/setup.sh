@@ -19,9 +19,11 @@ if [[ $purpose == test ]]; then
   packages+=(libfreetype-dev fonts-arphic-uming)
   packages+=(lintian desktop-file-utils man-db)
 fi
-# The Windows builds (64- and 32-bit), and Wine to run the 64-bit one in the tests.
+# The Windows builds (64- and 32-bit) with their installers (wixl, and msibuild of msitools to
+# set the installer's codepage), and Wine to run the 64-bit one in the tests.
 if [[ $purpose == test || $purpose == windows ]]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64)
+  packages+=(wixl msitools)
 fi
 
 # shellcheck source=lib/need_packages.sh
