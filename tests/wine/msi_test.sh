@@ -7,6 +7,9 @@
 # and a program that differs from the installed one by a trailing marker.
 set -euo pipefail
 arch=$1 msi=$(realpath "$2") exe=$(realpath "$3") source=$(realpath "$4")
+for file in "$msi" "$exe"; do
+  [[ -f $file ]] || { echo "no $file: scripts/build-windows.sh makes it" >&2; exit 1; }
+done
 name=Orvane内存整理器
 case $arch in
   x64) program_files="Program Files" software='HKLM\Software' ;;
