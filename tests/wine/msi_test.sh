@@ -53,11 +53,12 @@ cp "$exe" "$work/newer.exe"
 printf 'newer build %s\n' "$newer_version" >>"$work/newer.exe"
 "$source/packaging/windows/make-msi.sh" "$arch" "$newer_version" "$(property "$msi" Manufacturer)" \
   "$(property "$msi" ARPURLINFOABOUT)" "$work/newer.exe" "$source/resources/orvane.ico" "$work/newer.msi"
-ours="orvane|$(property "$msi" UpgradeCode)|$(property "$msi" ProductCode)|$(property "$work/newer.msi" ProductCode)"
+# What names a file or key of ours: the program's name, the upgrade code and both product codes,
+# as written and as squished into key names.
+ours=orvane
 for code in "$(property "$msi" UpgradeCode)" "$(property "$msi" ProductCode)" "$(property "$work/newer.msi" ProductCode)"; do
-  ours+="|$(squished "$code")"
+  ours+="|${code//[\{\}]/}|$(squished "$code")"
 done
-ours=${ours//[\{\}]/}
 
 # --- What the prefix holds: its files (type and path) and the registry as text, whole or
 # (exporting the whole takes seconds) just the keys of installed products.
