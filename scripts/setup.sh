@@ -2,9 +2,10 @@
 # shellcheck source-path=SCRIPTDIR
 # Installs the Debian packages that are missing for the given purpose: "build" (compiler, libraries),
 # "package" (build plus Debian's packaging tools), "test" (package plus the X server and tools the
-# end-to-end tests drive, the checkers of the package, FreeType and the font that the glyph table
-# is remade from to check it, and the Windows cross-compilers and Wine), "windows" (build plus the
-# cross-compilers and Wine).
+# end-to-end tests drive, the checkers of the package and of its desktop and AppStream files,
+# FreeType and the font that the glyph table is remade from to check it, and the Windows
+# cross-compilers, installer tools and Wine), "windows" (build plus the cross-compilers, the
+# installer tools and Wine).
 set -euo pipefail
 
 purpose=${1:-build}
@@ -17,11 +18,13 @@ fi
 if [[ $purpose == test ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland)
   packages+=(libfreetype-dev fonts-arphic-uming)
-  packages+=(lintian desktop-file-utils man-db)
+  packages+=(lintian desktop-file-utils man-db appstream)
 fi
-# The Windows builds (64- and 32-bit), and Wine to run the 64-bit one in the tests.
+# The Windows builds (64- and 32-bit) with their installers (wixl, and msibuild of msitools to
+# set the installer's codepage), and Wine to run the 64-bit one in the tests.
 if [[ $purpose == test || $purpose == windows ]]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64)
+  packages+=(wixl msitools)
 fi
 
 # shellcheck source=lib/need_packages.sh

@@ -11,7 +11,8 @@ build=${ORVANE_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh" test
 # The Windows builds beside it; the 64-bit one is run under Wine below.
 ORVANE_WIN64_DIR=${build}-win64 ORVANE_WIN32_DIR=${build}-win32 "$root/scripts/build-windows.sh" -DORVANE_WERROR=ON
-ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON -DORVANE_WINDOWS_DIR="${build}-win64"
+ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON -DORVANE_WINDOWS_DIR="${build}-win64" \
+  -DORVANE_WINDOWS32_DIR="${build}-win32"
 
 # The unit tests in a tree of their own, with the sanitizers. The endurance run is left to the
 # normal build: the sanitizers multiply its time.

@@ -3,7 +3,8 @@
 # scratch directory, so the tree's own packaging area is left alone) and checks what a Debian
 # user, maintainer and lintian look for: Depends computed from what the binary really needs,
 # the copyright file with a licence for each part, a changelog for this very version, the
-# manual page, icons only at sizes the icon theme looks up, and a valid desktop entry.
+# manual page, icons only at sizes the icon theme looks up, a valid desktop entry and
+# AppStream metainfo that agrees with it.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -145,6 +146,43 @@ if [[ ! -f $entry ]]; then
 else
   report=$(desktop-file-validate "$entry" 2>&1) || true
   [[ -z $report ]] || fail "desktop-file-validate: $report"
+fi
+
+# --- The AppStream metainfo: valid for appstreamcli at its strictest (addresses not fetched),
+# found by the same keywords as the desktop entry, and a release for every changelog entry.
+metainfo=$(find "$root/usr/share/metainfo" -name '*.metainfo.xml' 2>/dev/null)
+if [[ $(wc -w <<<"$metainfo") -ne 1 ]]; then
+  fail "not one metainfo file in /usr/share/metainfo: ${metainfo:-none}"
+else
+  id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
+  [[ $(basename "$metainfo") == "$id.metainfo.xml" ]] || fail "$(basename "$metainfo") is not named for its id $id"
+  [[ $id == *.* ]] || fail "the AppStream id $id is not a reverse domain name"
+  if ! report=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) ||
+    grep -qE '^[EWIP]: ' <<<"$report"; then
+    fail "appstreamcli validate: $report"
+  fi
+  grep -qx ' *<launchable type="desktop-id">orvane.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not launch orvane.desktop"
+  # "LANG WORD" per keyword, LANG "-" for the untranslated ones.
+  desktop_keywords=$(awk -F= '/^Keywords(\[[^]]*\])?=/ {
+        lang = "-"; if (match($1, /\[[^]]*\]/)) lang = substr($1, RSTART + 1, RLENGTH - 2)
+        n = split($2, words, ";"); for (i = 1; i <= n; ++i) if (words[i] != "") print lang, words[i]
+      }' "$entry" | LC_ALL=C sort)
+  metainfo_keywords=$(sed -n 's|^ *<keyword>\(.*\)</keyword>$|- \1|p
+      s|^ *<keyword xml:lang="\([^"]*\)">\(.*\)</keyword>$|\1 \2|p' "$metainfo" | LC_ALL=C sort)
+  [[ -n $desktop_keywords && $metainfo_keywords == "$desktop_keywords" ]] ||
+    fail "the metainfo's keywords are not the desktop entry's:
+$(diff <(echo "$desktop_keywords") <(echo "$metainfo_keywords"))"
+  if [[ -f $work/changelog ]]; then
+    logged_releases=$(dpkg-parsechangelog -l "$work/changelog" --all --format rfc822 |
+      awk '/^Version: / { v = $2 } /^Date: / { print v, $3, $4, $5 }' |
+      while read -r version day month year; do
+        echo "$version $(date -u -d "$day $month $year" +%F)"
+      done)
+    releases=$(sed -n 's|^ *<release version="\([^"]*\)" date="\([^"]*\)"/>$|\1 \2|p' "$metainfo")
+    [[ $releases == "$logged_releases" ]] ||
+      fail "the metainfo's releases are not the changelog's entries: ${releases:-none} / $logged_releases"
+  fi
 fi
 
 # --- lintian: no error and no warning. This tree is built with the project's own flags, so
