@@ -58,13 +58,10 @@ void X11State::MarkClosed() {
   if (closed) return;
   closed = true;
   move.active = false;
+  ReportDisplayLost(display);
   BackendEvent e;
-  e.kind = BackendEvent::Kind::Closed;
-  if (windows.empty()) synthetic.push_back(e);
-  for (const auto& [xid, w] : windows) {
-    e.window = WindowId(xid);
-    synthetic.push_back(e);
-  }
+  e.kind = BackendEvent::Kind::DisplayLost;
+  synthetic.push_back(e);
 }
 
 std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError* why) {

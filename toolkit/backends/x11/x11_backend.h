@@ -2,9 +2,9 @@
 // The real display: top-level windows on an X server through Xlib, with the Shape extension
 // for window regions and MIT-SHM for putting frames on the screen when the server is local.
 //
-// Losing the display ends the program cleanly: the backend reports Closed for each window
-// and goes quiet, and should Xlib find the connection dead first, the process exits with
-// status 0 at once.
+// Losing the display ends the program as a failure: the backend says so in one line on
+// standard error, reports DisplayLost and goes quiet; should Xlib find the connection dead
+// first, the process writes the same line and exits with status 1 at once.
 #include <memory>
 
 #include "toolkit/backend.h"

@@ -92,7 +92,8 @@ struct X11State {
     const auto it = windows.find(Window(w));
     return it == windows.end() ? nullptr : &it->second;
   }
-  // The connection is gone: every window reports Closed once, and the backend goes quiet.
+  // The connection is gone: the loss is reported (one line on standard error, then
+  // DisplayLost), and the backend goes quiet.
   void MarkClosed();
 };
 
@@ -106,9 +107,12 @@ inline void FlushRequests(X11State& s) {
 }
 
 // x11_errors.cpp: protocol errors are ignored (a window that vanished is not fatal); a lost
-// connection ends the process with status 0. The trap records the first error between
-// TrapErrors and UntrapErrors, which syncs with the server first.
+// connection that Xlib finds first ends the process at once with status 1, after the line
+// ReportDisplayLost writes. The trap records the first error between TrapErrors and
+// UntrapErrors, which syncs with the server first.
 void InstallErrorHandlers(Display* d);
+// One line on standard error naming the display that was lost; safe in Xlib's handlers.
+void ReportDisplayLost(Display* d);
 void TrapErrors();
 int UntrapErrors(Display* d);
 
