@@ -92,7 +92,9 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError
   s->has_shape = XShapeQueryExtension(s->display, &event_base, &error_base) &&
                  XShapeQueryVersion(s->display, &major, &minor);
   s->has_input_shape = s->has_shape && (major > 1 || (major == 1 && minor >= 1));
-  s->scale = ChooseX11Scale(*s);
+  const ScaleChoice scale = ChooseX11Scale(*s);
+  s->scale = s->density_scale = scale.scale;
+  s->scale_overridden = scale.overridden;
   return std::unique_ptr<X11Backend>(new X11Backend(std::move(s)));
 }
 
@@ -119,6 +121,10 @@ WindowId X11Backend::CreateWindow(PixelSize size) {
   if (s.closed) return 0;
   // X refuses empty windows; an empty form still gets a window, of one pixel.
   const PixelSize real{std::max(size.width, 1), std::max(size.height, 1)};
+  if (!s.scale_overridden) {
+    const PixelRect area = PlacementArea(Desktop());
+    s.scale = FittingScale(s.density_scale, real, {area.w, area.h});
+  }
   const PixelSize on_screen = ScaledUp(real, s.scale);
   XSetWindowAttributes a{};
   a.background_pixmap = None;  // no clearing before each Expose: the toolkit repaints it all

@@ -30,7 +30,8 @@ class X11Backend final : public DisplayBackend {
 
   // Monitors from RandR 1.5, else Xinerama; the work area from a running window manager.
   DesktopLayout Desktop() override;
-  // On a dense screen (Xft.dpi, or ORVANE_SCALE) the window is its size times the scale.
+  // On a dense screen (Xft.dpi, or ORVANE_SCALE) the window is its size times the scale; the
+  // density's scale is lowered, down to 1, until the window fits the work area it opens in.
   WindowId CreateWindow(PixelSize size) override;
   PixelSize ScreenSize(WindowId w) override;
   Point FromScreen(WindowId w, Point screen) override;

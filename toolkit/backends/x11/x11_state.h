@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/backends/display_scale.h"
 #include "toolkit/backends/x11/x11_pointer.h"
 
 #include <X11/Xlib.h>
@@ -71,6 +72,10 @@ struct X11State {
   bool has_input_shape = false;  // Shape 1.1
   X11Atoms atoms{};
   int scale = 1;  // screen pixels a side for each of ours (x11_density.cpp)
+  // What the screen's density asks for, and whether the user's ORVANE_SCALE named the scale;
+  // when not, each new window takes the largest scale up to the density's that fits.
+  int density_scale = 1;
+  bool scale_overridden = false;
 
   std::map<Window, X11Window> windows;
   std::deque<BackendEvent> synthetic;  // events we make up, delivered before the server's
@@ -117,7 +122,7 @@ void TrapErrors();
 int UntrapErrors(Display* d);
 
 // x11_density.cpp: the scale for the screen's density and the user's override.
-int ChooseX11Scale(X11State& s);
+ScaleChoice ChooseX11Scale(X11State& s);
 
 // x11_events.cpp: one X event to at most one backend event; false when it makes none.
 bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out);
