@@ -92,6 +92,8 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError
   s->has_shape = XShapeQueryExtension(s->display, &event_base, &error_base) &&
                  XShapeQueryVersion(s->display, &major, &minor);
   s->has_input_shape = s->has_shape && (major > 1 || (major == 1 && minor >= 1));
+  FindRandr(*s);
+  WatchLayout(*s);
   const ScaleChoice scale = ChooseX11Scale(*s);
   s->scale = s->density_scale = scale.scale;
   s->scale_overridden = scale.overridden;
@@ -122,7 +124,7 @@ WindowId X11Backend::CreateWindow(PixelSize size) {
   // X refuses empty windows; an empty form still gets a window, of one pixel.
   const PixelSize real{std::max(size.width, 1), std::max(size.height, 1)};
   if (!s.scale_overridden) {
-    const PixelRect area = PlacementArea(Desktop());
+    const PixelRect area = PlacementArea(ReadDesktop(s));
     s.scale = FittingScale(s.density_scale, real, {area.w, area.h});
   }
   const PixelSize on_screen = ScaledUp(real, s.scale);

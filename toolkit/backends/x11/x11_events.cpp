@@ -183,6 +183,7 @@ void NotePointer(X11State& s, const XEvent& ev) {
 
 bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out) {
   NotePointer(s, ev);
+  if (OnLayoutChange(s, ev)) return false;
   if (FilterMoveEvent(s, ev)) return false;
   if (ev.type < 0 || ev.type >= LASTEvent) return false;
   const Handler handler = kHandlers[std::size_t(ev.type)];

@@ -27,14 +27,10 @@ unsigned XButtonOf(int button) {
 }
 
 // Read afresh at each move: a manager may have started, or gone, since the last. A manager
-// that has gone can leave _NET_SUPPORTED behind, so its check window must still name itself.
+// that has gone can leave _NET_SUPPORTED behind, so it must still run.
 bool ManagerMoves(X11State& s) {
   const X11Atoms& a = s.atoms;
-  const auto check = ReadProperty32(s.display, s.root, a.net_supporting_wm_check, XA_WINDOW);
-  if (check.empty()) return false;
-  const auto self =
-      ReadProperty32(s.display, Window(check[0]), a.net_supporting_wm_check, XA_WINDOW);
-  if (self.empty() || self[0] != check[0]) return false;
+  if (!ManagerRunning(s)) return false;
   const auto supported = ReadProperty32(s.display, s.root, a.net_supported, XA_ATOM);
   return std::find(supported.begin(), supported.end(), a.net_wm_moveresize) != supported.end();
 }

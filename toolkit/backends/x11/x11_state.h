@@ -70,6 +70,9 @@ struct X11State {
   bool has_shm = false;  // cleared for good when the server cannot attach our segment
   bool has_shape = false;
   bool has_input_shape = false;  // Shape 1.1
+  bool has_randr = false;
+  bool randr_monitors = false;  // RandR 1.5: the server names its monitors
+  int randr_event_base = 0;
   X11Atoms atoms{};
   int scale = 1;  // screen pixels a side for each of ours (x11_density.cpp)
   // What the screen's density asks for, and whether the user's ORVANE_SCALE named the scale;
@@ -120,6 +123,19 @@ void InstallErrorHandlers(Display* d);
 void ReportDisplayLost(Display* d);
 void TrapErrors();
 int UntrapErrors(Display* d);
+
+// x11_desktop.cpp: whether the server has RandR (and names monitors); the screen, its
+// monitors and the work area; whether a window manager runs (one that has gone can leave its
+// properties on the root window, so its check window must still name itself).
+void FindRandr(X11State& s);
+DesktopLayout ReadDesktop(X11State& s);
+bool ManagerRunning(X11State& s);
+
+// x11_layout_change.cpp: hears of changes to the screen's layout (RandR, the root's size) and,
+// where no window manager places windows, brings a window that no monitor shows any more
+// back to where it would open. True when `ev` was such a change (it makes no event).
+void WatchLayout(X11State& s);
+bool OnLayoutChange(X11State& s, XEvent& ev);
 
 // x11_density.cpp: the scale for the screen's density and the user's override.
 ScaleChoice ChooseX11Scale(X11State& s);
