@@ -224,6 +224,7 @@ static bool EventsMayWait(X11State& s) {
 
 bool X11Backend::NextEvent(BackendEvent& out) {
   X11State& s = *s_;
+  if (!s.closed) WatchManagerMove(s);
   for (;;) {
     if (!s.synthetic.empty()) {
       out = s.synthetic.front();
@@ -258,7 +259,9 @@ void X11Backend::WaitFor(std::int64_t ms) {
   FlushRequests(s);
   if (LastKnownRequestProcessed(s.display) != s.read_mark) return;  // look again first
   pollfd p{ConnectionNumber(s.display), POLLIN, 0};
-  const int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
+  int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
+  // A move the manager makes for us is looked at every few milliseconds until it ends.
+  if (const int watch = WatchTimeoutMs(s); watch >= 0 && (timeout < 0 || timeout > watch)) timeout = watch;
   if (poll(&p, 1, timeout) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();
 }
 

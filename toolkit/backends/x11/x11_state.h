@@ -3,6 +3,7 @@
 // Only the files of this folder include it; Xlib's macros (None, True, Bool, Expose, ...)
 // stay out of the rest of the program.
 #include <bitset>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <vector>
@@ -54,6 +55,23 @@ struct X11Move {
   Point window_start;
 };
 
+// A move the window manager makes for us, watched until the button that began it is released:
+// some managers go on moving the window after a release of any button but the left one.
+struct X11ManagerMove {
+  bool active = false;
+  Window xid = 0;
+  unsigned button = 0;  // X button number
+  std::int64_t next_look_ms = 0;
+};
+
+// The last press on one of our windows: where a move that starts late (the press waited while
+// the program was busy) takes the pointer's travel from.
+struct X11Press {
+  unsigned button = 0;  // X button number; 0: none yet
+  Point root;
+  Time time = 0;
+};
+
 struct X11Atoms {
   Atom wm_protocols, wm_delete_window, motif_wm_hints, net_wm_name, utf8_string, net_wm_icon,
       net_supported, net_supporting_wm_check, net_wm_moveresize;
@@ -83,6 +101,8 @@ struct X11State {
   std::map<Window, X11Window> windows;
   std::deque<BackendEvent> synthetic;  // events we make up, delivered before the server's
   X11Move move;
+  X11ManagerMove manager_move;
+  X11Press last_press;
   X11PointerPresence pointer;  // whether WindowAt may trust the server's pointer position
   bool closed = false;  // the connection is gone: no further Xlib call may be made
   unsigned long flushed_before = 0;  // requests numbered below this have been handed over
@@ -148,6 +168,13 @@ bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out);
 // usual. True when swallowed.
 bool FilterMoveEvent(X11State& s, XEvent& ev);
 void EndMove(X11State& s);
+
+// x11_move_watch.cpp: while the manager moves a window for us, looks (at most every few
+// milliseconds) whether the button is still held, and once it is not, asks the manager to end
+// the move. WatchTimeout caps a wait meanwhile; -1 when nothing is watched.
+void WatchManagerMove(X11State& s);
+int WatchTimeoutMs(const X11State& s);
+void SendMoveResize(X11State& s, Window xid, Point root, long direction, unsigned button);
 
 // x11_present.cpp
 void ReleasePixels(X11State& s, X11Window& w);
