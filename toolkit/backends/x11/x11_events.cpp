@@ -86,7 +86,7 @@ bool OnButton(X11State& s, XEvent& ev, BackendEvent& out) {
   const XButtonEvent& b = ev.xbutton;
   const int button = ToolkitButton(b.button);
   if (button == 0 || s.Find(b.window) == nullptr) return false;
-  if (b.type == ButtonPress) s.last_press = {b.button, {b.x_root, b.y_root}, b.time};
+  if (b.type == ButtonPress) s.last_press = {b.button, {b.x_root, b.y_root}};
   out = Make(s, b.type == ButtonPress ? Kind::ButtonDown : Kind::ButtonUp, b.window, b.x, b.y);
   out.button = button;
   out.modifiers = Modifiers(b.state);

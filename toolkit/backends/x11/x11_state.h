@@ -69,7 +69,6 @@ struct X11ManagerMove {
 struct X11Press {
   unsigned button = 0;  // X button number; 0: none yet
   Point root;
-  Time time = 0;
 };
 
 struct X11Atoms {
