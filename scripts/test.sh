@@ -20,6 +20,9 @@ if [[ ${ORVANE_SKIP_SANITIZERS:-0} != 1 ]]; then
   sanitized=${build}-sanitize
   ORVANE_BUILD_DIR=$sanitized "$root/scripts/build.sh" -DORVANE_WERROR=ON -DORVANE_BENCH=OFF \
     -DORVANE_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug --target orvane_unit_tests
+  # The program too: an end-to-end test runs it on servers that lack one extension each.
+  cmake --build "$sanitized" --parallel --target orvane
+  export ORVANE_SANITIZED_BINARY=$sanitized/app/orvane
   echo "Unit tests with AddressSanitizer and UndefinedBehaviorSanitizer:"
   LSAN_OPTIONS=suppressions=$root/tests/lsan.supp ASAN_OPTIONS=detect_leaks=1 \
     "$sanitized/tests/orvane_unit_tests" --gtest_filter='-Endurance.*' --gtest_brief=1

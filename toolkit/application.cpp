@@ -76,6 +76,11 @@ bool Application::DispatchInput(bool drop_presses) {
     any = true;
     using Kind = BackendEvent::Kind;
     if (ev.kind == Kind::Closed) End();
+    if (ev.kind == Kind::DisplayLost) {
+      // The program did not end by its own choice: whoever started it learns so.
+      exit_status_ = 1;
+      End();
+    }
     if (drop_presses && (ev.kind == Kind::KeyDown || ev.kind == Kind::ButtonDown)) continue;
     if (Form* f = FormOfWindow(ev.window)) f->HandleEvent(ev);
   }
@@ -144,7 +149,7 @@ int Application::Run(Form& main) {
   } catch (const EndProgram&) {
     ended_ = true;
   }
-  return 0;
+  return exit_status_;
 }
 
 void Application::End() {

@@ -34,7 +34,7 @@ class Application {
   // handlers that it runs, nested more than a few deep, it drops key and button presses.
   void DoEvents();
   // Loads and shows `main`, then dispatches until End, or the display goes away. Returns the
-  // exit status (0).
+  // exit status: 0 after End, 1 when the display was lost.
   int Run(Form& main);
   [[noreturn]] void End();
   bool Ended() const { return ended_; }
@@ -69,6 +69,7 @@ class Application {
   std::vector<Timer*> timers_;
   HWND last_handle_ = 0x100;
   bool ended_ = false;
+  int exit_status_ = 0;
   int depth_ = 0;  // DoEvents frames on the stack
 };
 

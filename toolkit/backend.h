@@ -40,7 +40,8 @@ struct BackendEvent {
     PointerLeave,   // the pointer left the window (or a window manager took it for a move)
     KeyDown,        // key, modifiers
     Expose,         // area needs repainting
-    Closed,         // the display is gone or the window was closed from outside
+    Closed,         // the window was closed from outside (its manager's close request)
+    DisplayLost,    // the display itself is gone: no window of the backend exists any more
   };
   Kind kind = Kind::PointerMove;
   WindowId window = 0;

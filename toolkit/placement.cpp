@@ -27,4 +27,20 @@ Point CentredPosition(const DesktopLayout& desk, PixelSize size) {
           area.y + std::max(0, (area.h - size.height) / 2)};
 }
 
+std::optional<Point> PositionAfterLayoutChange(const DesktopLayout& desk, PixelRect window, int band_rows) {
+  const PixelRect screen{0, 0, desk.screen.width, desk.screen.height};
+  const PixelRect band{window.x, window.y, window.w, std::min(band_rows, window.h)};
+  // A monitor shows only its part on the screen; with none left on it (none named, or only
+  // stale ones), the screen is what shows.
+  std::vector<PixelRect> shown;
+  for (const PixelRect& monitor : desk.monitors) {
+    if (const PixelRect part = monitor.Intersect(screen); !part.Empty()) shown.push_back(part);
+  }
+  if (shown.empty()) shown.push_back(screen);
+  for (const PixelRect& area : shown) {
+    if (!band.Intersect(area).Empty()) return std::nullopt;
+  }
+  return CentredPosition(desk, {window.w, window.h});
+}
+
 }  // namespace toolkit

@@ -23,4 +23,14 @@ PixelRect PlacementArea(const DesktopLayout& desk);
 // starts at the area's top-left instead, so its title band and close button stay reachable.
 Point CentredPosition(const DesktopLayout& desk, PixelSize size);
 
+// The rows at the top of a window that hold its title band, in the window's own pixels: the
+// band a user reaches for to drag it.
+inline constexpr int kTitleBandRows = 25;
+
+// Where a window that lies at `window` (screen pixels) goes after the screen's layout has
+// changed (a monitor gone, the screen made smaller): nowhere (nullopt) while some part of its
+// top `band_rows` rows still lies on a monitor (on the screen, where it names none);
+// otherwise where a window of its size opens now, CentredPosition.
+std::optional<Point> PositionAfterLayoutChange(const DesktopLayout& desk, PixelRect window, int band_rows);
+
 }  // namespace toolkit

@@ -25,19 +25,28 @@ struct SignalCase {
   int signal;
 };
 
-TEST(X11Faults, TheProgramEndsWithStatusZeroWhenItsXServerGoesAway) {
+TEST(X11Faults, ALostXServerEndsTheProgramWithStatusOneAndALineSayingSo) {
   // A server of the test's own, so that killing it takes nothing else with it.
   const SignalCase cases[] = {{"server shut down (SIGTERM)", SIGTERM}, {"server killed (SIGKILL)", SIGKILL}};
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.name);
     PrivateDisplay server;
     ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+    const std::string err = (dir.Path() / (std::to_string(c.signal) + ".err")).string();
     OrvaneApp app;
+    // The shell only sends standard error to the file and execs: the process is the program's.
+    app.SetLauncher({"sh", "-c", "exec \"$0\" 2>\"" + err + "\""});
     ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}}));
     ASSERT_TRUE(server.Server().Signal(c.signal));
     ASSERT_TRUE(server.Server().WaitExit(10s)) << "the X server did not stop";
     const auto status = app.WaitExit(5s);
-    EXPECT_TRUE(ExitedWith(status, 0)) << DescribeStatus(status);
+    EXPECT_TRUE(ExitedWith(status, 1)) << DescribeStatus(status);
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("display " + server.Display() + " was lost"), std::string::npos) << text;
   }
 }
 

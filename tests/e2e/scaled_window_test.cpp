@@ -196,6 +196,19 @@ TEST(X11Dense, ADragMovesTheWindowByThePointersExactTravel) {
   }
 }
 
+// Starts the program on `display` (with ORVANE_SCALE set to `override_value` unless null) and
+// expects its window at `scale` times its size.
+void ExpectOpensAtScale(const std::string& display, const char* override_value, int scale) {
+  OrvaneApp app;
+  StartOptions options{.display = display, .path_prefix = {}, .wait_for_frame = false};
+  if (override_value) options.more_environment = {std::string("ORVANE_SCALE=") + override_value};
+  ASSERT_TRUE(app.Start(options));
+  const auto g = app.Position();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, layout::kWidth * scale);
+  EXPECT_EQ(g->height, layout::kHeight * scale);
+}
+
 TEST(X11Dense, TheScaleFollowsXftDpiUnlessOrvaneScaleNamesOne) {
   PrivateDisplay server(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
   ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
@@ -217,14 +230,32 @@ TEST(X11Dense, TheScaleFollowsXftDpiUnlessOrvaneScaleNamesOne) {
     SCOPED_TRACE(std::string("resources \"") + c.resources + "\", ORVANE_SCALE " +
                  (c.override_value ? c.override_value : "unset"));
     ASSERT_TRUE(LoadResources(server.Display(), c.resources));
-    OrvaneApp app;
-    StartOptions options{.display = server.Display(), .path_prefix = {}, .wait_for_frame = false};
-    if (c.override_value) options.more_environment = {std::string("ORVANE_SCALE=") + c.override_value};
-    ASSERT_TRUE(app.Start(options));
-    const auto g = app.Position();
-    ASSERT_TRUE(g);
-    EXPECT_EQ(g->width, layout::kWidth * c.scale);
-    EXPECT_EQ(g->height, layout::kHeight * c.scale);
+    ExpectOpensAtScale(server.Display(), c.override_value, c.scale);
+  }
+}
+
+// A dense but small monitor shows the whole window at the largest scale that fits it (never
+// below 1, where the top-left corner stays on the screen); the user's scale still wins.
+TEST(X11Dense, OnASmallMonitorTheScaleIsTheLargestAtWhichTheWindowFits) {
+  const struct {
+    const char* screen;
+    const char* resources;
+    const char* override_value;  // null: not set
+    int scale;
+  } cases[] = {
+      {"320x240x24", "Xft.dpi: 288", nullptr, 1},
+      {"320x240x24", "Xft.dpi: 384", nullptr, 1},
+      {"1024x768x24", "Xft.dpi: 384", nullptr, 2},
+      {"1600x1200x24", "Xft.dpi: 384", nullptr, 4},
+      {"320x240x24", "Xft.dpi: 384", "3", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + ", " + c.resources + ", ORVANE_SCALE " +
+                 (c.override_value ? c.override_value : "unset"));
+    PrivateDisplay server(c.screen);
+    ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+    ASSERT_TRUE(LoadResources(server.Display(), c.resources));
+    ExpectOpensAtScale(server.Display(), c.override_value, c.scale);
   }
 }
 

@@ -62,8 +62,33 @@ TEST(DisplayScale, TheOverrideWinsWhenItNamesAScaleAndIsIgnoredAloudOtherwise) {
     const char* shown = c.override_value ? c.override_value : "(unset)";
     EXPECT_EQ(choice.scale, c.scale) << shown;
     EXPECT_EQ(!choice.warning.empty(), c.warned) << shown << ": " << choice.warning;
+    // Only a scale the user named escapes fitting to the monitor.
+    EXPECT_EQ(choice.overridden, c.override_value != nullptr && *c.override_value != '\0' && !c.warned) << shown;
     EXPECT_EQ(choice.warning.find('\n'), std::string::npos) << "one line";
   }
+}
+
+TEST(DisplayScale, TheDensitysScaleIsLoweredUntilTheWindowFitsTheArea) {
+  const PixelSize window{381, 297};
+  const struct {
+    const char* name;
+    int scale;
+    PixelSize area;
+    int fitting;
+  } cases[] = {
+      {"room for 4x", 4, {1600, 1200}, 4},
+      {"4x one pixel too wide", 4, {1523, 1188}, 3},
+      {"4x one pixel too high", 4, {1524, 1187}, 3},
+      {"3x exactly", 3, {1143, 891}, 3},
+      {"3x on a 1024x768 monitor", 3, {1024, 768}, 2},
+      {"4x on 320x240: not even 1x fits", 4, {320, 240}, 1},
+      {"3x on 320x240", 3, {320, 240}, 1},
+      {"no area at all", 2, {0, 0}, 1},
+      {"1x stays", 1, {1600, 1200}, 1},
+      {"a scale out of bounds is held to them", 9, {4000, 4000}, kMaxScale},
+      {"nor below 1", 0, {4000, 4000}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FittingScale(c.scale, window, c.area), c.fitting) << c.name;
 }
 
 TEST(DisplayScale, ARefusedOverrideIsQuotedShortAndPrintable) {

@@ -2,6 +2,9 @@
 // top-left off the screen.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "toolkit/application.h"
 #include "toolkit/backends/headless/headless_backend.h"
 #include "toolkit/form.h"
@@ -69,6 +72,45 @@ TEST(Placement, FormOpensOnThePrimaryMonitor) {
   } form;
   form.Show();
   EXPECT_EQ(form.ScreenPosition(), (Point{1920 + (1280 - 381) / 2, 24 + (1000 - 297) / 2}));
+}
+
+// After the screen's layout changes, a window is left where it is while its title band can
+// still be reached on some monitor, and placed as at start once none shows any of it.
+TEST(Placement, AWindowWhoseTitleBandNoMonitorShowsIsPlacedAgain) {
+  const struct {
+    const char* name;
+    DesktopLayout desk;
+    PixelRect window;
+    std::optional<Point> expected;
+  } cases[] = {
+      // The screen made narrower under a window that sat on a monitor now gone.
+      {"screen shrunk from under it", {{800, 1200}, {}, {}}, {1009, 451, 381, 297}, Point{209, 451}},
+      {"one column of the band still on the screen", {{800, 1200}, {}, {}}, {799, 451, 381, 297}, std::nullopt},
+      {"all on the screen", {{1600, 1200}, {}, {}}, {1009, 451, 381, 297}, std::nullopt},
+      // Only the band counts: the body on a monitor does not reach it.
+      {"band above the screen, body on it", {{1024, 768}, {}, {}}, {100, -25, 381, 297}, Point{321, 235}},
+      {"last band row on the screen", {{1024, 768}, {}, {}}, {100, -24, 381, 297}, std::nullopt},
+      // Two monitors left with a hole between them on the screen.
+      {"across the gap between monitors, on one in part",
+       {{2000, 1000}, {{0, 0, 800, 1000}, {1200, 0, 800, 1000}}, {}},
+       {1000, 300, 381, 297},
+       std::nullopt},
+      {"on the screen but on no monitor",
+       {{2000, 1000}, {{0, 0, 800, 1000}, {1400, 0, 600, 1000}}, {}},
+       {900, 300, 381, 297},
+       Point{209, 351}},
+      {"a monitor's part beyond the screen shows nothing",
+       {{800, 1200}, {{0, 0, 1600, 1200}}, {}},
+       {1009, 451, 381, 297},
+       Point{209, 451}},
+      {"placed again in the work area", {{800, 1200}, {}, PixelRect{0, 40, 800, 1160}}, {1009, 451, 381, 297},
+       Point{209, 471}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Point> p = PositionAfterLayoutChange(c.desk, c.window, kTitleBandRows);
+    EXPECT_EQ(p, c.expected) << (p ? std::to_string(p->x) + "," + std::to_string(p->y) : "left alone");
+  }
 }
 
 }  // namespace

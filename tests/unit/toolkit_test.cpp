@@ -422,4 +422,28 @@ TEST_F(ToolkitTest, DisplayGoingAwayEndsTheProgram) {
   EXPECT_THROW(h.app.DoEvents(), EndProgram);
 }
 
+// Whoever started the program learns from its status whether it ended by its own choice.
+TEST(ApplicationRun, ReturnsZeroAfterEndAndOneWhenTheDisplayWasLost) {
+  struct Case {
+    const char* name;
+    bool lose_display;
+    int status;
+  };
+  for (const Case& c : {Case{"ended by the program", false, 0}, Case{"display lost", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    HeadlessApp h;
+    TestForm main;
+    Timer ender;
+    ender.SetInterval(100);
+    ender.Tick.Connect([&] {
+      if (c.lose_display) {
+        h.display.CloseDisplay();
+      } else {
+        h.app.End();
+      }
+    });
+    EXPECT_EQ(h.app.Run(main), c.status);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "toolkit/backends/display_scale.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,13 @@ int ScaleForDpi(double dpi) {
   if (n < 1) return 1;
   if (n > kMaxScale) return kMaxScale;
   return int(n);
+}
+
+int FittingScale(int scale, PixelSize size, PixelSize area) {
+  int n = scale > kMaxScale ? kMaxScale : scale;
+  // 64-bit products: a size from outside may be anything.
+  while (n > 1 && (std::int64_t(size.width) * n > area.width || std::int64_t(size.height) * n > area.height)) --n;
+  return n < 1 ? 1 : n;
 }
 
 std::optional<double> ParseDpi(std::string_view text) {
@@ -45,6 +53,7 @@ ScaleChoice ChooseScale(int screen_scale, const char* override_value) {
   const std::string_view v(override_value);
   if (v.size() == 1 && v[0] >= '1' && v[0] <= '0' + kMaxScale) {
     out.scale = v[0] - '0';
+    out.overridden = true;
     return out;
   }
   // Quoted and cut short: the value is the user's, and may be anything.
@@ -56,29 +65,15 @@ ScaleChoice ChooseScale(int screen_scale, const char* override_value) {
   return out;
 }
 
-namespace {
-
-// ChooseScale with the environment's ORVANE_SCALE, the warning printed; `overridden` tells
-// whether the override was taken.
-int ChooseFromEnvironment(int screen_scale, bool& overridden) {
-  const char* value = std::getenv("ORVANE_SCALE");
-  const ScaleChoice c = ChooseScale(screen_scale, value);
+ScaleChoice ScaleFromEnvironment(int screen_scale) {
+  const ScaleChoice c = ChooseScale(screen_scale, std::getenv("ORVANE_SCALE"));
   if (!c.warning.empty()) std::fprintf(stderr, "%s\n", c.warning.c_str());
-  overridden = value != nullptr && *value != '\0' && c.warning.empty();
-  return c.scale;
+  return c;
 }
-
-}  // namespace
 
 std::optional<int> ScaleOverrideFromEnvironment() {
-  bool overridden = false;
-  const int scale = ChooseFromEnvironment(1, overridden);
-  return overridden ? std::optional<int>(scale) : std::nullopt;
-}
-
-int ScaleFromEnvironment(int screen_scale) {
-  bool overridden = false;
-  return ChooseFromEnvironment(screen_scale, overridden);
+  const ScaleChoice c = ScaleFromEnvironment(1);
+  return c.overridden ? std::optional<int>(c.scale) : std::nullopt;
 }
 
 }  // namespace toolkit

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/geometry.h"
+
 namespace toolkit {
 
 inline constexpr int kMaxScale = 4;
@@ -20,9 +22,15 @@ int ScaleForDpi(double dpi);
 // else around it but blanks; nullopt otherwise.
 std::optional<double> ParseDpi(std::string_view text);
 
+// The largest scale from 1 to `scale` at which a window of `size` (its own pixels) fits in
+// `area` (the work area of the monitor it opens on), so that a dense but small monitor
+// shows the whole window rather than its top-left corner; 1 when not even that fits.
+int FittingScale(int scale, PixelSize size, PixelSize area);
+
 struct ScaleChoice {
   int scale = 1;
-  std::string warning;  // one line for standard error when the override was refused
+  bool overridden = false;  // the user's override named it: no fitting to the monitor
+  std::string warning;      // one line for standard error when the override was refused
 };
 
 // The user's override (ORVANE_SCALE: null or empty when not set) wins over the screen's own
@@ -35,6 +43,6 @@ ScaleChoice ChooseScale(int screen_scale, const char* override_value);
 std::optional<int> ScaleOverrideFromEnvironment();
 
 // ChooseScale with the environment's ORVANE_SCALE, printing the warning if there is one.
-int ScaleFromEnvironment(int screen_scale);
+ScaleChoice ScaleFromEnvironment(int screen_scale);
 
 }  // namespace toolkit

@@ -40,6 +40,7 @@ struct StartOptions {
   // the screen cannot be read back whole.
   bool wait_for_frame = true;
   std::vector<std::string> more_environment{};  // further NAME=value entries
+  std::string binary{};  // another build of the program (a sanitized one); empty: this build's
 };
 
 class OrvaneApp {
@@ -71,11 +72,10 @@ class OrvaneApp {
     spawn.environment.insert(spawn.environment.end(), options.more_environment.begin(),
                              options.more_environment.end());
     std::vector<std::string> argv = launcher_;
-    argv.push_back(OrvaneBinary());
+    const std::string binary = options.binary.empty() ? OrvaneBinary() : options.binary;
+    argv.push_back(binary);
     child_ = ChildProcess::Spawn(argv, spawn, &error);
-    if (!child_.Started()) {
-      return testing::AssertionFailure() << "cannot start " << OrvaneBinary() << ": errno " << error;
-    }
+    if (!child_.Started()) return testing::AssertionFailure() << "cannot start " << binary << ": errno " << error;
 
     // The window names its process where the backend sets _NET_WM_PID; otherwise it is the one
     // window of that name that was not there before.

@@ -149,7 +149,7 @@ void HeadlessBackend::PressKey(std::uint32_t key, unsigned modifiers) {
   }
 }
 
-void HeadlessBackend::CloseDisplay() { Post(MakeEvent(BackendEvent::Kind::Closed, 0)); }
+void HeadlessBackend::CloseDisplay() { Post(MakeEvent(BackendEvent::Kind::DisplayLost, 0)); }
 
 void HeadlessBackend::Expose(WindowId w) {
   const auto& s = windows_.at(w);

@@ -58,13 +58,10 @@ void X11State::MarkClosed() {
   if (closed) return;
   closed = true;
   move.active = false;
+  ReportDisplayLost(display);
   BackendEvent e;
-  e.kind = BackendEvent::Kind::Closed;
-  if (windows.empty()) synthetic.push_back(e);
-  for (const auto& [xid, w] : windows) {
-    e.window = WindowId(xid);
-    synthetic.push_back(e);
-  }
+  e.kind = BackendEvent::Kind::DisplayLost;
+  synthetic.push_back(e);
 }
 
 std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError* why) {
@@ -95,7 +92,11 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError
   s->has_shape = XShapeQueryExtension(s->display, &event_base, &error_base) &&
                  XShapeQueryVersion(s->display, &major, &minor);
   s->has_input_shape = s->has_shape && (major > 1 || (major == 1 && minor >= 1));
-  s->scale = ChooseX11Scale(*s);
+  FindRandr(*s);
+  WatchLayout(*s);
+  const ScaleChoice scale = ChooseX11Scale(*s);
+  s->scale = s->density_scale = scale.scale;
+  s->scale_overridden = scale.overridden;
   return std::unique_ptr<X11Backend>(new X11Backend(std::move(s)));
 }
 
@@ -122,6 +123,10 @@ WindowId X11Backend::CreateWindow(PixelSize size) {
   if (s.closed) return 0;
   // X refuses empty windows; an empty form still gets a window, of one pixel.
   const PixelSize real{std::max(size.width, 1), std::max(size.height, 1)};
+  if (!s.scale_overridden) {
+    const PixelRect area = PlacementArea(ReadDesktop(s));
+    s.scale = FittingScale(s.density_scale, real, {area.w, area.h});
+  }
   const PixelSize on_screen = ScaledUp(real, s.scale);
   XSetWindowAttributes a{};
   a.background_pixmap = None;  // no clearing before each Expose: the toolkit repaints it all
@@ -219,6 +224,7 @@ static bool EventsMayWait(X11State& s) {
 
 bool X11Backend::NextEvent(BackendEvent& out) {
   X11State& s = *s_;
+  if (!s.closed) WatchManagerMove(s);
   for (;;) {
     if (!s.synthetic.empty()) {
       out = s.synthetic.front();
@@ -253,7 +259,9 @@ void X11Backend::WaitFor(std::int64_t ms) {
   FlushRequests(s);
   if (LastKnownRequestProcessed(s.display) != s.read_mark) return;  // look again first
   pollfd p{ConnectionNumber(s.display), POLLIN, 0};
-  const int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
+  int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
+  // A move the manager makes for us is looked at every few milliseconds until it ends.
+  if (const int watch = WatchTimeoutMs(s); watch >= 0 && (timeout < 0 || timeout > watch)) timeout = watch;
   if (poll(&p, 1, timeout) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();
 }
 

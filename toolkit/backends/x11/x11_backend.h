@@ -2,9 +2,9 @@
 // The real display: top-level windows on an X server through Xlib, with the Shape extension
 // for window regions and MIT-SHM for putting frames on the screen when the server is local.
 //
-// Losing the display ends the program cleanly: the backend reports Closed for each window
-// and goes quiet, and should Xlib find the connection dead first, the process exits with
-// status 0 at once.
+// Losing the display ends the program as a failure: the backend says so in one line on
+// standard error, reports DisplayLost and goes quiet; should Xlib find the connection dead
+// first, the process writes the same line and exits with status 1 at once.
 #include <memory>
 
 #include "toolkit/backend.h"
@@ -30,7 +30,8 @@ class X11Backend final : public DisplayBackend {
 
   // Monitors from RandR 1.5, else Xinerama; the work area from a running window manager.
   DesktopLayout Desktop() override;
-  // On a dense screen (Xft.dpi, or ORVANE_SCALE) the window is its size times the scale.
+  // On a dense screen (Xft.dpi, or ORVANE_SCALE) the window is its size times the scale; the
+  // density's scale is lowered, down to 1, until the window fits the work area it opens in.
   WindowId CreateWindow(PixelSize size) override;
   PixelSize ScreenSize(WindowId w) override;
   Point FromScreen(WindowId w, Point screen) override;

@@ -25,7 +25,7 @@ std::optional<double> XftDpi(XrmDatabase db) {
 
 }  // namespace
 
-int ChooseX11Scale(X11State& s) {
+ScaleChoice ChooseX11Scale(X11State& s) {
   XrmInitialize();
   XrmDatabase db = nullptr;
   if (const char* all = XResourceManagerString(s.display)) db = XrmGetStringDatabase(all);

@@ -16,11 +16,7 @@ namespace {
 
 std::vector<PixelRect> RandrMonitors(X11State& s) {
   std::vector<PixelRect> out;
-  int event_base = 0, error_base = 0, major = 0, minor = 0;
-  if (!XRRQueryExtension(s.display, &event_base, &error_base) ||
-      !XRRQueryVersion(s.display, &major, &minor) || major < 1 || (major == 1 && minor < 5)) {
-    return out;
-  }
+  if (!s.randr_monitors) return out;
   int count = 0;
   XRRMonitorInfo* monitors = XRRGetMonitors(s.display, s.root, True, &count);
   if (monitors == nullptr) return out;
@@ -55,16 +51,6 @@ std::vector<PixelRect> XineramaMonitors(X11State& s) {
   return out;
 }
 
-// Only a manager that still runs speaks for the work area: one that has gone can leave its
-// properties on the root window, so its check window must still name itself.
-bool ManagerRunning(X11State& s) {
-  const Atom check_atom = s.atoms.net_supporting_wm_check;
-  const auto check = ReadProperty32(s.display, s.root, check_atom, XA_WINDOW);
-  if (check.empty()) return false;
-  const auto self = ReadProperty32(s.display, Window(check[0]), check_atom, XA_WINDOW);
-  return !self.empty() && self[0] == check[0];
-}
-
 std::optional<PixelRect> WorkArea(X11State& s) {
   if (!ManagerRunning(s)) return std::nullopt;
   // Asked for once, when a window first opens, so the atoms are not kept.
@@ -84,8 +70,27 @@ std::optional<PixelRect> WorkArea(X11State& s) {
 
 }  // namespace
 
-DesktopLayout X11Backend::Desktop() {
-  X11State& s = *s_;
+void FindRandr(X11State& s) {
+  // Asked of the server first: libXrandr keeps a record for each connection that it frees at
+  // the close only when the server has the extension, so any of its calls on a server
+  // without it leaves that record behind.
+  int opcode = 0, event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XQueryExtension(s.display, "RANDR", &opcode, &event_base, &error_base)) return;
+  if (!XRRQueryExtension(s.display, &event_base, &error_base) || !XRRQueryVersion(s.display, &major, &minor)) return;
+  s.has_randr = true;
+  s.randr_event_base = event_base;
+  s.randr_monitors = major > 1 || (major == 1 && minor >= 5);
+}
+
+bool ManagerRunning(X11State& s) {
+  const Atom check_atom = s.atoms.net_supporting_wm_check;
+  const auto check = ReadProperty32(s.display, s.root, check_atom, XA_WINDOW);
+  if (check.empty()) return false;
+  const auto self = ReadProperty32(s.display, Window(check[0]), check_atom, XA_WINDOW);
+  return !self.empty() && self[0] == check[0];
+}
+
+DesktopLayout ReadDesktop(X11State& s) {
   DesktopLayout desk;
   if (s.closed) return desk;
   desk.screen = {DisplayWidth(s.display, s.screen), DisplayHeight(s.display, s.screen)};
@@ -94,5 +99,7 @@ DesktopLayout X11Backend::Desktop() {
   desk.work_area = WorkArea(s);
   return desk;
 }
+
+DesktopLayout X11Backend::Desktop() { return ReadDesktop(*s_); }
 
 }  // namespace toolkit

@@ -1,11 +1,15 @@
 // How X errors are taken. A protocol error is almost always about a window that vanished
 // between our looking and our asking (another program's window in WindowAt, a manager's
 // check window), so it is noted and ignored. A lost connection cannot be recovered from:
-// the display has gone (the user logged out, the server stopped), so the program ends as
-// if asked to, with status 0, and runs none of its own code on the way out (its state may
-// refer to the dead connection).
+// the display has gone (the user logged out, the server stopped, it crashed). The program
+// did not choose to end, so it says so in one line and ends with status 1 (a session or
+// service manager that restarts failed programs sees a failure), and runs none of its own
+// code on the way out (its state may refer to the dead connection).
 #include <signal.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "toolkit/backends/x11/x11_state.h"
 
@@ -23,8 +27,14 @@ int OnProtocolError(Display*, XErrorEvent* e) {
   return 0;
 }
 
-[[noreturn]] int OnConnectionLost(Display*) { _exit(0); }
-[[noreturn]] void OnConnectionLostExit(Display*, void*) { _exit(0); }
+[[noreturn]] int OnConnectionLost(Display* d) {
+  ReportDisplayLost(d);
+  _exit(1);
+}
+[[noreturn]] void OnConnectionLostExit(Display* d, void*) {
+  ReportDisplayLost(d);
+  _exit(1);
+}
 
 // Xlib writes to the socket without asking the kernel to spare the signal, so a server gone
 // mid-write would kill the process with SIGPIPE before Xlib could see the error. Caught (not
@@ -50,6 +60,22 @@ void InstallErrorHandlers(Display* d) {
   CatchBrokenPipe();
   // Since libX11 1.8 a handler that returns is followed by this one, which would exit(1).
   if (XSetIOErrorExitHandler != nullptr) XSetIOErrorExitHandler(d, OnConnectionLostExit, nullptr);
+}
+
+void ReportDisplayLost(Display* d) {
+  // Put together first and written with one call, so the line is never torn; write() is
+  // safe where stdio's locks may be held (Xlib calls us from inside its own calls).
+  char line[256];
+  const char* name = d != nullptr ? DisplayString(d) : nullptr;
+  const char* parts[] = {"orvane: the X display ", name != nullptr ? name : "", " was lost; ending\n"};
+  std::size_t n = 0;
+  for (const char* part : parts) {
+    const std::size_t len = std::min(std::strlen(part), sizeof line - 1 - n);
+    std::memcpy(line + n, part, len);
+    n += len;
+  }
+  if (n > 0 && line[n - 1] != '\n') line[n - 1] = '\n';
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, n);
 }
 
 void TrapErrors() { first_error = 0; }

@@ -86,6 +86,7 @@ bool OnButton(X11State& s, XEvent& ev, BackendEvent& out) {
   const XButtonEvent& b = ev.xbutton;
   const int button = ToolkitButton(b.button);
   if (button == 0 || s.Find(b.window) == nullptr) return false;
+  if (b.type == ButtonPress) s.last_press = {b.button, {b.x_root, b.y_root}};
   out = Make(s, b.type == ButtonPress ? Kind::ButtonDown : Kind::ButtonUp, b.window, b.x, b.y);
   out.button = button;
   out.modifiers = Modifiers(b.state);
@@ -183,6 +184,7 @@ void NotePointer(X11State& s, const XEvent& ev) {
 
 bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out) {
   NotePointer(s, ev);
+  if (OnLayoutChange(s, ev)) return false;
   if (FilterMoveEvent(s, ev)) return false;
   if (ev.type < 0 || ev.type >= LASTEvent) return false;
   const Handler handler = kHandlers[std::size_t(ev.type)];

@@ -5,6 +5,7 @@
 // paints happen during a drag.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "toolkit/backends/x11/x11_backend.h"
 #include "toolkit/backends/x11/x11_state.h"
@@ -15,7 +16,6 @@ namespace toolkit {
 namespace {
 
 constexpr long kMoveResizeMove = 8;  // _NET_WM_MOVERESIZE direction: move
-constexpr long kSourceApplication = 1;  // the request comes from a normal application
 
 unsigned XButtonOf(int button) {
   switch (button) {
@@ -27,14 +27,10 @@ unsigned XButtonOf(int button) {
 }
 
 // Read afresh at each move: a manager may have started, or gone, since the last. A manager
-// that has gone can leave _NET_SUPPORTED behind, so its check window must still name itself.
+// that has gone can leave _NET_SUPPORTED behind, so it must still run.
 bool ManagerMoves(X11State& s) {
   const X11Atoms& a = s.atoms;
-  const auto check = ReadProperty32(s.display, s.root, a.net_supporting_wm_check, XA_WINDOW);
-  if (check.empty()) return false;
-  const auto self =
-      ReadProperty32(s.display, Window(check[0]), a.net_supporting_wm_check, XA_WINDOW);
-  if (self.empty() || self[0] != check[0]) return false;
+  if (!ManagerRunning(s)) return false;
   const auto supported = ReadProperty32(s.display, s.root, a.net_supported, XA_ATOM);
   return std::find(supported.begin(), supported.end(), a.net_wm_moveresize) != supported.end();
 }
@@ -57,6 +53,26 @@ bool CompositorMoves(X11State& s) {
          (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
+// Where the release of `button` that is queued (in Xlib's queue or on the socket) happened,
+// without taking it or anything else off the queue: the toolkit still gets it.
+std::optional<Point> QueuedRelease(X11State& s, unsigned button) {
+  struct Wanted {
+    X11State* s;
+    unsigned button;
+    std::optional<Point> at;
+  } wanted{&s, button, std::nullopt};
+  const auto look = [](Display*, XEvent* ev, XPointer arg) -> Bool {
+    auto* w = reinterpret_cast<Wanted*>(arg);
+    if (!w->at && ev->type == ButtonRelease && ev->xbutton.button == w->button && w->s->Find(ev->xbutton.window)) {
+      w->at = Point{ev->xbutton.x_root, ev->xbutton.y_root};
+    }
+    return False;  // nothing is taken
+  };
+  XEvent unused;
+  XCheckIfEvent(s.display, &unused, look, reinterpret_cast<XPointer>(&wanted));
+  return wanted.at;
+}
+
 void MoveTo(X11State& s, int x_root, int y_root) {
   const X11Move& m = s.move;
   XMoveWindow(s.display, m.xid, m.window_start.x + x_root - m.pointer_start.x,
@@ -74,25 +90,29 @@ void X11Backend::BeginMove(WindowId id, int button, const std::function<void()>&
   int rx = 0, ry = 0, wx = 0, wy = 0;
   unsigned mask = 0;
   if (!XQueryPointer(s.display, s.root, &root, &child, &rx, &ry, &wx, &wy, &mask)) return;
-  // Released already (the release is still queued): a move now would have nothing to end it.
-  if ((mask & (Button1Mask << (x_button - 1))) == 0) return;
   EndMove(s);
+  s.manager_move.active = false;
+  // The press may have waited in the queue while the program was busy (a release runs its
+  // loops without looking at input), and the pointer has travelled since: the move counts
+  // from where the press was, so the window follows the whole drag.
+  const Point from = s.last_press.button == x_button ? s.last_press.root : Point{rx, ry};
+  const Point window_at = WindowPosition(id);
+  if ((mask & (Button1Mask << (x_button - 1))) == 0) {
+    // Released already: the whole drag happened while the press waited, and its release is
+    // queued behind it. The window goes where the drag would have taken it.
+    if (const std::optional<Point> end = QueuedRelease(s, x_button)) {
+      if (*end != from) XMoveWindow(s.display, w->xid, window_at.x + end->x - from.x, window_at.y + end->y - from.y);
+    }
+    return;
+  }
 
   if (ManagerMoves(s) || CompositorMoves(s)) {
+    // Caught up first: the manager's move starts from where the window is when it hears of it.
+    if (from != Point{rx, ry}) XMoveWindow(s.display, w->xid, window_at.x + rx - from.x, window_at.y + ry - from.y);
     // The manager needs the pointer; the press's grab is ours until we let it go.
     XUngrabPointer(s.display, CurrentTime);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w->xid;
-    e.xclient.message_type = s.atoms.net_wm_moveresize;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = rx;
-    e.xclient.data.l[1] = ry;
-    e.xclient.data.l[2] = kMoveResizeMove;
-    e.xclient.data.l[3] = long(x_button);
-    e.xclient.data.l[4] = kSourceApplication;
-    XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XFlush(s.display);
+    SendMoveResize(s, w->xid, {rx, ry}, kMoveResizeMove, x_button);
+    s.manager_move = {true, w->xid, x_button, 0};
     // The release goes to the manager, never to us: without this the toolkit would hold the
     // press and the hover it had when the move began.
     const Point at = FromScreen(id, {rx, ry});
@@ -112,8 +132,9 @@ void X11Backend::BeginMove(WindowId id, int button, const std::function<void()>&
   s.move.active = true;
   s.move.xid = w->xid;
   s.move.button = x_button;
-  s.move.pointer_start = {rx, ry};
-  s.move.window_start = WindowPosition(id);
+  s.move.pointer_start = from;
+  s.move.window_start = window_at;
+  if (from != Point{rx, ry}) MoveTo(s, rx, ry);
 }
 
 bool FilterMoveEvent(X11State& s, XEvent& ev) {

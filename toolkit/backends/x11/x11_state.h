@@ -3,11 +3,13 @@
 // Only the files of this folder include it; Xlib's macros (None, True, Bool, Expose, ...)
 // stay out of the rest of the program.
 #include <bitset>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/backends/display_scale.h"
 #include "toolkit/backends/x11/x11_pointer.h"
 
 #include <X11/Xlib.h>
@@ -53,6 +55,22 @@ struct X11Move {
   Point window_start;
 };
 
+// A move the window manager makes for us, watched until the button that began it is released:
+// some managers go on moving the window after a release of any button but the left one.
+struct X11ManagerMove {
+  bool active = false;
+  Window xid = 0;
+  unsigned button = 0;  // X button number
+  std::int64_t next_look_ms = 0;
+};
+
+// The last press on one of our windows: where a move that starts late (the press waited while
+// the program was busy) takes the pointer's travel from.
+struct X11Press {
+  unsigned button = 0;  // X button number; 0: none yet
+  Point root;
+};
+
 struct X11Atoms {
   Atom wm_protocols, wm_delete_window, motif_wm_hints, net_wm_name, utf8_string, net_wm_icon,
       net_supported, net_supporting_wm_check, net_wm_moveresize;
@@ -69,12 +87,21 @@ struct X11State {
   bool has_shm = false;  // cleared for good when the server cannot attach our segment
   bool has_shape = false;
   bool has_input_shape = false;  // Shape 1.1
+  bool has_randr = false;
+  bool randr_monitors = false;  // RandR 1.5: the server names its monitors
+  int randr_event_base = 0;
   X11Atoms atoms{};
   int scale = 1;  // screen pixels a side for each of ours (x11_density.cpp)
+  // What the screen's density asks for, and whether the user's ORVANE_SCALE named the scale;
+  // when not, each new window takes the largest scale up to the density's that fits.
+  int density_scale = 1;
+  bool scale_overridden = false;
 
   std::map<Window, X11Window> windows;
   std::deque<BackendEvent> synthetic;  // events we make up, delivered before the server's
   X11Move move;
+  X11ManagerMove manager_move;
+  X11Press last_press;
   X11PointerPresence pointer;  // whether WindowAt may trust the server's pointer position
   bool closed = false;  // the connection is gone: no further Xlib call may be made
   unsigned long flushed_before = 0;  // requests numbered below this have been handed over
@@ -92,7 +119,8 @@ struct X11State {
     const auto it = windows.find(Window(w));
     return it == windows.end() ? nullptr : &it->second;
   }
-  // The connection is gone: every window reports Closed once, and the backend goes quiet.
+  // The connection is gone: the loss is reported (one line on standard error, then
+  // DisplayLost), and the backend goes quiet.
   void MarkClosed();
 };
 
@@ -106,14 +134,30 @@ inline void FlushRequests(X11State& s) {
 }
 
 // x11_errors.cpp: protocol errors are ignored (a window that vanished is not fatal); a lost
-// connection ends the process with status 0. The trap records the first error between
-// TrapErrors and UntrapErrors, which syncs with the server first.
+// connection that Xlib finds first ends the process at once with status 1, after the line
+// ReportDisplayLost writes. The trap records the first error between TrapErrors and
+// UntrapErrors, which syncs with the server first.
 void InstallErrorHandlers(Display* d);
+// One line on standard error naming the display that was lost; safe in Xlib's handlers.
+void ReportDisplayLost(Display* d);
 void TrapErrors();
 int UntrapErrors(Display* d);
 
+// x11_desktop.cpp: whether the server has RandR (and names monitors); the screen, its
+// monitors and the work area; whether a window manager runs (one that has gone can leave its
+// properties on the root window, so its check window must still name itself).
+void FindRandr(X11State& s);
+DesktopLayout ReadDesktop(X11State& s);
+bool ManagerRunning(X11State& s);
+
+// x11_layout_change.cpp: hears of changes to the screen's layout (RandR, the root's size) and,
+// where no window manager places windows, brings a window that no monitor shows any more
+// back to where it would open. True when `ev` was such a change (it makes no event).
+void WatchLayout(X11State& s);
+bool OnLayoutChange(X11State& s, XEvent& ev);
+
 // x11_density.cpp: the scale for the screen's density and the user's override.
-int ChooseX11Scale(X11State& s);
+ScaleChoice ChooseX11Scale(X11State& s);
 
 // x11_events.cpp: one X event to at most one backend event; false when it makes none.
 bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out);
@@ -123,6 +167,13 @@ bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out);
 // usual. True when swallowed.
 bool FilterMoveEvent(X11State& s, XEvent& ev);
 void EndMove(X11State& s);
+
+// x11_move_watch.cpp: while the manager moves a window for us, looks (at most every few
+// milliseconds) whether the button is still held, and once it is not, asks the manager to end
+// the move. WatchTimeout caps a wait meanwhile; -1 when nothing is watched.
+void WatchManagerMove(X11State& s);
+int WatchTimeoutMs(const X11State& s);
+void SendMoveResize(X11State& s, Window xid, Point root, long direction, unsigned button);
 
 // x11_present.cpp
 void ReleasePixels(X11State& s, X11Window& w);
