@@ -102,7 +102,7 @@ std::unique_ptr<Block> WindowsServices::CommitSpaceBlock(std::size_t chars) {
   MEMORYSTATUSEX ex{};
   ex.dwLength = sizeof ex;
   if (!GlobalMemoryStatusEx(&ex) ||
-      !windows::RoomForBlock(ex.ullTotalPhys, ex.ullAvailPhys, ex.ullAvailPageFile, bytes))
+      !windows::RoomForBlock(ex.ullTotalPhys, ex.ullAvailPageFile, bytes))
     return nullptr;
   void* base = VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (base == nullptr) return nullptr;
