@@ -1,4 +1,7 @@
 // orvane.exe: the memory monitor on the Windows desktop.
+#include <exception>
+#include <new>
+
 #include "app/frm_main.h"
 #include "platform/windows/windows_services.h"
 #include "toolkit/application.h"
@@ -12,7 +15,9 @@
 #endif
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+namespace {
+
+int Run() {
   auto display = toolkit::Win32Backend::Open();
   if (!display) return 1;
   platform::WindowsServices system;
@@ -22,4 +27,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   display->SetMoveTick([&app] { app.DoEvents(); });
   frmMain form(system);
   return app.Run(form);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // Memory that cannot be had ends the program with status 1 and a line saying so, never by
+  // an uncaught exception's abort. A GUI program has no console: the line goes to the
+  // debugger's output, which needs no memory of ours, where a message box could itself fail.
+  try {
+    return Run();
+  } catch (const std::bad_alloc&) {
+    OutputDebugStringA("orvane: out of memory\n");
+  } catch (const std::exception& e) {
+    OutputDebugStringA("orvane: ");
+    OutputDebugStringA(e.what());
+    OutputDebugStringA("\n");
+  }
+  return 1;
 }
