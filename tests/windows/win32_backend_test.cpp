@@ -23,18 +23,19 @@ namespace {
 using toolkit::BackendEvent;
 using Kind = toolkit::BackendEvent::Kind;
 
+// A callback the system calls takes its calling convention (stdcall on 32-bit), which a
+// lambda cannot be given.
+BOOL CALLBACK KeepIfForm(HWND h, LPARAM out) {
+  wchar_t name[32] = {};
+  GetClassNameW(h, name, 32);
+  if (std::wstring_view(name) == L"OrvaneForm") *reinterpret_cast<HWND*>(out) = h;
+  return TRUE;
+}
+
 // The system window of the backend's newest window: the last of this thread's windows.
 HWND NewestWindow() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND h, LPARAM out) {
-        wchar_t name[32] = {};
-        GetClassNameW(h, name, 32);
-        if (std::wstring_view(name) == L"OrvaneForm") *reinterpret_cast<HWND*>(out) = h;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), KeepIfForm, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
