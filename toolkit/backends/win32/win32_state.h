@@ -58,6 +58,14 @@ struct Win32State {
 
   // The system's move loop is running: messages are its to take, not ours.
   bool moving = false;
+  // A move of our own, for a button the system's loop does not follow: the window goes by
+  // the pointer's travel from where the button was pressed until that button is released.
+  struct OwnMove {
+    HWND hwnd = nullptr;
+    int button = 0;
+    POINT pointer_start{};
+    POINT window_start{};
+  } own_move;
   std::function<void()> move_tick;
   std::exception_ptr move_error;
 
@@ -78,6 +86,10 @@ inline constexpr UINT kMoveTickMs = 50;
 
 // win32_window_proc.cpp
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// win32_move.cpp
+// Takes the messages of a move of our own while it runs; false for every other message.
+bool FilterOwnMove(Win32State& s, HWND hwnd, UINT message, LPARAM lparam);
 
 // win32_present.cpp
 // The DIB section for the window's screen size, and the buffer beside it when scaled.

@@ -51,6 +51,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
   const WindowId id = s ? s->IdOf(hwnd) : 0;
   Win32Window* w = s ? s->Find(id) : nullptr;
   if (w == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (FilterOwnMove(*s, hwnd, message, lparam)) return 0;
 
   BackendEvent e;
   e.window = id;
