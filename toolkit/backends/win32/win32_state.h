@@ -44,7 +44,6 @@ struct Win32Window {
   Region shape;  // kept at our size, to shape the window again at another scale
   bool shaped = false;
   HICON big_icon = nullptr, small_icon = nullptr;
-  bool tracking_leave = false;
   int buttons = 0;  // MouseButton bits held, for the capture
 };
 

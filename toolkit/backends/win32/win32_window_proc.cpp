@@ -81,17 +81,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 
   switch (message) {
     case WM_MOUSEMOVE:
-      if (!w->tracking_leave) {
-        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 0};
-        w->tracking_leave = TrackMouseEvent(&t) != 0;
-      }
+      // No leave tracking (TrackMouseEvent): the controls end their hover look by their own
+      // timer, running only while the pointer is over one, and the toolkit wants no leave;
+      // Wine keeps it by asking the X server where the pointer is every 400 ms, so a
+      // pointer resting on a bare spot would cost three times the idle work.
       at();
       e.buttons = ButtonsOf(wparam);
       queue(BackendEvent::Kind::PointerMove);
-      return 0;
-    case WM_MOUSELEAVE:
-      w->tracking_leave = false;
-      queue(BackendEvent::Kind::PointerLeave);
       return 0;
     case WM_LBUTTONDOWN: return button(BackendEvent::Kind::ButtonDown, kLeftButton);
     case WM_RBUTTONDOWN: return button(BackendEvent::Kind::ButtonDown, kRightButton);
