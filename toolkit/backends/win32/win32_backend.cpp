@@ -64,7 +64,9 @@ Win32Backend::~Win32Backend() {
 
 void Win32Backend::SetMoveTick(std::function<void()> tick) { s_->move_tick = std::move(tick); }
 
-DesktopLayout Win32Backend::Desktop() {
+DesktopLayout Win32Backend::Desktop() { return CurrentDesktop(); }
+
+DesktopLayout CurrentDesktop() {
   // The primary monitor always has its top-left at the origin of the desktop; the work area
   // is that monitor's less the taskbar and docked bars.
   DesktopLayout desk;

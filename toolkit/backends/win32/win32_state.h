@@ -7,6 +7,7 @@
 #include <map>
 
 #include "toolkit/backend.h"
+#include "toolkit/placement.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -85,6 +86,10 @@ inline constexpr UINT kMoveTickMs = 50;
 
 // win32_window_proc.cpp
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// win32_backend.cpp
+// The desktop as it is now: the primary monitor and its work area.
+DesktopLayout CurrentDesktop();
 
 // win32_move.cpp
 // Takes the messages of a move of our own while it runs; false for every other message.

@@ -160,6 +160,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
+    case WM_DISPLAYCHANGE:
+      // The monitors changed. A window now on none is out of the user's reach (no pointer
+      // gets to it): it goes where it opened, centred on the primary monitor's work area.
+      if (MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL) == nullptr) {
+        const Point p = CentredPosition(CurrentDesktop(), w->screen_size);
+        SetWindowPos(hwnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      break;
     case WM_CLOSE:
       // The toolkit ends the program and destroys the window itself.
       queue(BackendEvent::Kind::Closed);
