@@ -88,7 +88,11 @@ inside() {
     mounts=()
   }
   trap undo EXIT
-  tar -C "$tree" --zstd -xf "$tarball"
+  if ! tar -C "$tree" --zstd -xf "$tarball"; then
+    # A damaged archive is made afresh by the next run.
+    rm -f "$tarball"
+    skip "the cached tree $tarball could not be extracted; removed"
+  fi
   mount -t proc proc "$tree/proc"
   mounts+=("$tree/proc")
   local d bound=()
