@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Idle cost of the 64-bit orvane.exe under Wine beside a bare Windows status window
-# (bench/bare_win32_window.cpp: a popup of the same size whose one-second timer asks for the
+# (bench/windows/bare_status_window.cpp: a popup of the same size whose one-second timer asks for the
 # memory status and repaints a small rectangle), both in one fresh Wine prefix on one private
 # Xvfb, in one run: shares of a machine swing too much between runs for anything but ratios
 # taken side by side to count. Three phases of the given length, the pointer
