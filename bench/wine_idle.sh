@@ -40,6 +40,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Ended by a signal, the cleanup still runs: no Wine server or X server is left behind.
+trap 'exit 130' INT TERM
 # Large enough for both windows side by side: orvane.exe centres itself, the bare window sits
 # at the top-left.
 start_private_display 1600x1200x24

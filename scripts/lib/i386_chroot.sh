@@ -88,6 +88,7 @@ inside() {
     mounts=()
   }
   trap undo EXIT
+  trap 'exit 130' INT TERM
   if ! tar -C "$tree" --zstd -xf "$tarball"; then
     # A damaged archive is made afresh by the next run.
     rm -f "$tarball"
@@ -129,6 +130,9 @@ main() {
   local tarball work status=0
   tarball=$(archive)
   work=$(mktemp -d "${ORVANE_I386_WORK:-${TMPDIR:-/tmp}}/orvane-i386.XXXXXX")
+  # shellcheck disable=SC2064  # the directory is fixed here
+  trap "rm -rf '$work'" EXIT
+  trap 'exit 130' INT TERM
   # A private mount namespace: whatever happens, no mount outlives it.
   unshare --mount --propagation private "$here/i386_chroot.sh" inside "$work" "$tarball" "$@" || status=$?
   rm -rf "$work"
