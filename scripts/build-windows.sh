@@ -17,4 +17,4 @@ build_one() {
   echo "$dir/app/orvane.exe, $(ls "$dir"/orvane-*.zip), $(ls "$dir"/orvane-*.msi)"
 }
 build_one x86_64 "${ORVANE_WIN64_DIR:-$root/build-win64}" "$@"
-build_one i686 "${ORVANE_WIN32_DIR:-$root/build-win32}" -DORVANE_TESTS=OFF "$@"
+build_one i686 "${ORVANE_WIN32_DIR:-$root/build-win32}" "$@"

@@ -29,6 +29,10 @@ if [[ $purpose == test || $purpose == windows ]]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64)
   packages+=(wixl msitools)
 fi
+# The i386 tree whose 32-bit Wine runs the 32-bit program in the tests (scripts/lib/i386_chroot.sh).
+if [[ $purpose == test ]]; then
+  packages+=(mmdebstrap arch-test zstd)
+fi
 
 # shellcheck source=lib/need_packages.sh
 source "$(dirname "$0")/lib/need_packages.sh"

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
 
 "$root/scripts/setup.sh" test
-# The Windows builds beside it; the 64-bit one is run under Wine below.
+# The Windows builds beside it, run under Wine below.
 ORVANE_WIN64_DIR=${build}-win64 ORVANE_WIN32_DIR=${build}-win32 "$root/scripts/build-windows.sh" -DORVANE_WERROR=ON
 ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON -DORVANE_WINDOWS_DIR="${build}-win64" \
   -DORVANE_WINDOWS32_DIR="${build}-win32"
@@ -55,4 +55,21 @@ export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver -p
 wineboot -i >/dev/null 2>&1
 wine cmd /c exit >/dev/null 2>&1
-ctest --output-on-failure --timeout 600 -L wine "$@"
+ctest --output-on-failure --timeout 600 -L '^wine$' "$@"
+WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
+
+# The 32-bit program and its unit tests under a 32-bit Wine, which Debian's 64-bit one is not:
+# inside an i386 tree (scripts/lib/i386_chroot.sh), in a prefix and server of their own. Where
+# no such tree can be had here, they are skipped, saying so.
+status=0
+"$root/scripts/lib/i386_chroot.sh" run "$root" "$build" "${build}-win32" -- bash -c '
+  set -e
+  wineserver -p
+  wineboot -i >/dev/null 2>&1
+  wine cmd /c exit >/dev/null 2>&1
+  ctest --output-on-failure --timeout 600 -L "^wine32\$" "$@"' wine32 "$@" || status=$?
+if [[ $status -eq 77 ]]; then
+  echo "test.sh: SKIPPED the 32-bit Windows tests (label wine32): no i386 tree for 32-bit Wine here (reason above)" >&2
+elif [[ $status -ne 0 ]]; then
+  exit "$status"
+fi

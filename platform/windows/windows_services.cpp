@@ -66,21 +66,28 @@ NTSTATUS WindowsServices::NtQuerySystemInformation(int info_class, void* buffer,
   const std::uint32_t classic = ClassicLength(info_class);
   if (classic == 0) return STATUS_INVALID_INFO_CLASS;
   if (length != classic || buffer == nullptr) return STATUS_INFO_LENGTH_MISMATCH;
+  if (info_class == SystemPerformanceInformation) {
+    // Of this record the program reads the idle time alone, and the system's whole record
+    // also takes a reading of memory: with the tick's own memory status, two a tick (under
+    // Wine each opens /proc/meminfo and /proc/uptime). The idle time is the processors'
+    // idle times summed, which the system hands over by themselves; the rest stays zero.
+    FILETIME idle{}, kernel{}, user{};
+    if (!GetSystemTimes(&idle, &kernel, &user)) return STATUS_UNSUCCESSFUL;
+    const std::uint64_t idle_time = (std::uint64_t(idle.dwHighDateTime) << 32) | idle.dwLowDateTime;
+    std::memset(buffer, 0, classic);
+    std::memcpy(static_cast<unsigned char*>(buffer) + kIdleProcessTimeOffset, &idle_time, sizeof idle_time);
+    if (return_length) *return_length = classic;
+    return STATUS_SUCCESS;
+  }
   const NtQueryFunction query = NtQuery();
   if (query == nullptr) return STATUS_UNSUCCESSFUL;
   // The basic record has pointer-sized fields, and the system wants the buffer of exactly
-  // its own layout. Newer systems have grown the performance record and may refuse the
-  // classic length for it; it is asked again with room for theirs, keeping the classic part.
+  // its own layout.
   alignas(8) unsigned char native[1024] = {};
   const bool wide_basic = info_class == SystemBasicInformation && sizeof(void*) == 8;
-  ULONG ask = wide_basic ? ULONG(windows::kNativeBasicInformation64Length) : ULONG(classic);
+  const ULONG ask = wide_basic ? ULONG(windows::kNativeBasicInformation64Length) : ULONG(classic);
   ULONG got = 0;
-  NTSTATUS status = query(info_class, native, ask, &got);
-  if (status == STATUS_INFO_LENGTH_MISMATCH && info_class == SystemPerformanceInformation) {
-    // The length it wants, where it says so; otherwise all the room there is.
-    ask = got > ask && got <= sizeof native ? got : ULONG(sizeof native);
-    status = query(info_class, native, ask, &got);
-  }
+  const NTSTATUS status = query(info_class, native, ask, &got);
   if (status != STATUS_SUCCESS) return status;
   if (wide_basic) {
     windows::ClassicBasicInformation(native, static_cast<unsigned char*>(buffer));
@@ -103,7 +110,7 @@ std::unique_ptr<Block> WindowsServices::CommitSpaceBlock(std::size_t chars) {
   MEMORYSTATUSEX ex{};
   ex.dwLength = sizeof ex;
   if (!GlobalMemoryStatusEx(&ex) ||
-      !windows::RoomForBlock(ex.ullTotalPhys, ex.ullAvailPhys, ex.ullAvailPageFile, bytes))
+      !windows::RoomForBlock(ex.ullTotalPhys, ex.ullAvailPageFile, bytes))
     return nullptr;
   void* base = VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (base == nullptr) return nullptr;

@@ -28,15 +28,17 @@ class ExeResources : public testing::Test {
   HMODULE exe_ = nullptr;
 };
 
+// The system calls it with its own calling convention (stdcall on 32-bit), which a lambda
+// cannot be given.
+BOOL CALLBACK CollectName(HMODULE, LPCSTR, LPSTR name, LONG_PTR out) {
+  reinterpret_cast<std::vector<ULONG_PTR>*>(out)->push_back(reinterpret_cast<ULONG_PTR>(name));
+  return TRUE;
+}
+
 TEST_F(ExeResources, TheIconComesFirstWithTheSkinBitmapsBesideIt) {
   std::vector<ULONG_PTR> icons;
-  EnumResourceNamesA(
-      exe_, MAKEINTRESOURCEA(14) /* RT_GROUP_ICON */,
-      [](HMODULE, LPCSTR, LPSTR name, LONG_PTR out) -> BOOL {
-        reinterpret_cast<std::vector<ULONG_PTR>*>(out)->push_back(reinterpret_cast<ULONG_PTR>(name));
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&icons));
+  EnumResourceNamesA(exe_, MAKEINTRESOURCEA(14) /* RT_GROUP_ICON */, CollectName,
+                     reinterpret_cast<LONG_PTR>(&icons));
   ASSERT_FALSE(icons.empty());
   EXPECT_EQ(icons.front(), 1u);  // the first icon group is the one Explorer shows
   const std::string group = Resource(MAKEINTRESOURCEA(14), MAKEINTRESOURCEA(1));

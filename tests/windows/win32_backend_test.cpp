@@ -17,18 +17,19 @@ namespace {
 using toolkit::BackendEvent;
 using Kind = toolkit::BackendEvent::Kind;
 
+// A callback the system calls takes its calling convention (stdcall on 32-bit), which a
+// lambda cannot be given.
+BOOL CALLBACK KeepIfForm(HWND h, LPARAM out) {
+  wchar_t name[32] = {};
+  GetClassNameW(h, name, 32);
+  if (std::wstring_view(name) == L"OrvaneForm") *reinterpret_cast<HWND*>(out) = h;
+  return TRUE;
+}
+
 // The system window of the backend's newest window: the last of this thread's windows.
 HWND NewestWindow() {
   HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND h, LPARAM out) {
-        wchar_t name[32] = {};
-        GetClassNameW(h, name, 32);
-        if (std::wstring_view(name) == L"OrvaneForm") *reinterpret_cast<HWND*>(out) = h;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumThreadWindows(GetCurrentThreadId(), KeepIfForm, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
@@ -219,6 +220,35 @@ TEST_F(Win32BackendTest, AChangeOfDensityRescalesSizeRegionPixelsAndPointer) {
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->x, 10);
     EXPECT_EQ(e->y, 20);
+  }
+}
+
+// A change of the monitors that leaves the window on none brings it back where it opened,
+// centred on the primary monitor's work area; a window still on a monitor stays put.
+TEST_F(Win32BackendTest, ADisplayChangeBringsBackAWindowLeftOnNoMonitor) {
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  const int centre_x = int(work.left) + (int(work.right - work.left) - 381) / 2;
+  const int centre_y = int(work.top) + (int(work.bottom - work.top) - 297) / 2;
+  struct Case {
+    const char* what;
+    int x, y;              // where the window is when the display changes
+    int want_x, want_y;
+  } const cases[] = {
+      {"beyond the right and bottom", 30000, 30000, centre_x, centre_y},
+      {"left of and above the desktop", -5000, -5000, centre_x, centre_y},
+      {"on the primary monitor", 10, 20, 10, 20},
+      {"half off the monitor", -100, 20, -100, 20},
+  };
+  ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(SetWindowPos(hwnd_, nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    SendMessageW(hwnd_, WM_DISPLAYCHANGE, 24, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(hwnd_, &r));
+    EXPECT_EQ(r.left, c.want_x);
+    EXPECT_EQ(r.top, c.want_y);
   }
 }
 

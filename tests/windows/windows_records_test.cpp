@@ -55,24 +55,27 @@ TEST(WindowsRecords, ABlockIsRefusedWhenItWouldCrossTheReserve) {
   EXPECT_EQ(SafetyReserve(2560 * MiB), 256 * MiB);
   EXPECT_EQ(SafetyReserve(16 * GiB), 16 * GiB / 10);
 
+  // Available commit already holds available physical memory: the two are never added up.
   struct Case {
-    std::uint64_t total, avail_phys, avail_commit, bytes;
+    std::uint64_t total, avail_commit, bytes;
     bool allowed;
   } const cases[] = {
-      {1 * GiB, 256 * MiB, 2 * MiB, 2 * MiB, true},            // leaves exactly the reserve
-      {1 * GiB, 256 * MiB, 2 * MiB - 1, 2 * MiB, false},       // one byte short
-      {1 * GiB, 100 * MiB, 158 * MiB, 2 * MiB, true},          // the commit makes up the rest
-      {1 * GiB, 100 * MiB, 157 * MiB, 2 * MiB, false},
-      {1 * GiB, 0, 0, 2 * MiB, false},
-      {16 * GiB, 1 * GiB, 1 * GiB, 2 * MiB, true},
-      {16 * GiB, 1 * GiB, 600 * MiB, 2 * MiB, false},          // 10 % of 16 GiB is more
-      {kMax, kMax, kMax, 2 * MiB, true},                       // no wrap at the top
-      {1 * GiB, kMax, 0, kMax, false},
-      {1 * GiB, 256 * MiB, kMax, kMax, true},
+      {1 * GiB, 258 * MiB, 2 * MiB, true},         // leaves exactly the reserve
+      {1 * GiB, 258 * MiB - 1, 2 * MiB, false},    // one byte short
+      {1 * GiB, 256 * MiB, 2 * MiB, false},        // physical memory left does not make up for it
+      {1 * GiB, 0, 2 * MiB, false},
+      {4 * GiB, 210 * MiB, 2 * MiB, false},        // 210 MiB of each left against a 409 MiB reserve
+      {4 * GiB, 412 * MiB, 2 * MiB, true},
+      {16 * GiB, 2 * GiB, 2 * MiB, true},
+      {16 * GiB, 1 * GiB, 2 * MiB, false},         // 10 % of 16 GiB is more than 1 GiB
+      {kMax, kMax, 2 * MiB, true},                 // no wrap at the top
+      {1 * GiB, 300 * MiB, kMax, false},
+      {1 * GiB, kMax, kMax, false},
+      {1 * GiB, kMax, kMax - 256 * MiB, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RoomForBlock(c.total, c.avail_phys, c.avail_commit, c.bytes), c.allowed)
-        << c.total << " " << c.avail_phys << " " << c.avail_commit << " " << c.bytes;
+    EXPECT_EQ(RoomForBlock(c.total, c.avail_commit, c.bytes), c.allowed)
+        << c.total << " " << c.avail_commit << " " << c.bytes;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -129,29 +130,65 @@ TEST(WineWindow, AReleaseClickShowsItsProgressMeterThenTheReport) {
   EXPECT_TRUE(app.Process().Running());
 }
 
-TEST(WineWindow, DraggingTheBareSurfaceMovesTheWindow) {
-  WineApp app;
-  ASSERT_TRUE(app.Start());
-  const auto start = app.Position();
-  ASSERT_TRUE(start);
-  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
-  ASSERT_TRUE(app.X().ButtonDown(1));
-  // The system's move loop follows the pointer in steps, as a hand moves it.
-  for (int step = 1; step <= 10; ++step) {
-    ASSERT_TRUE(app.X().MovePointer(start->x + layout::kBareX + 4 * step, start->y + layout::kBareY + 3 * step));
-    std::this_thread::sleep_for(20ms);
+// A press on a bare spot with any button moves the window by the pointer's travel until that
+// button is released, and the next drag starts afresh from where the pointer is: one move must
+// leave nothing behind for the next (a move left to the system for the wrong button did).
+TEST(WineWindow, DragsWithEachButtonMoveTheWindowByThePointersTravel) {
+  struct Drag {
+    int button;  // X's numbering: 1 left, 2 middle, 3 right
+    int x, y;    // where it is pressed, in the window
+    int dx, dy;  // the travel; 0,0 is a click
+  };
+  struct Case {
+    const char* what;
+    std::vector<Drag> drags;
+  } const cases[] = {
+      {"left", {{1, 200, 12, 40, 30}}},
+      {"right", {{3, 300, 150, 10, 10}}},
+      {"middle", {{2, 300, 150, 10, 10}}},
+      {"right, then left", {{3, 300, 150, 10, 10}, {1, 200, 12, 10, 0}}},
+      {"middle, then left", {{2, 300, 150, 10, 10}, {1, 200, 12, 0, 10}}},
+      {"a right click, then a left drag", {{3, 300, 150, 0, 0}, {1, 200, 12, 10, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WineApp app;
+    ASSERT_TRUE(app.Start());
+    auto at = app.Position();
+    ASSERT_TRUE(at);
+    for (const Drag& d : c.drags) {
+      SCOPED_TRACE("button " + std::to_string(d.button) + " at " + std::to_string(d.x) + "," + std::to_string(d.y));
+      const int want_x = at->x + d.dx, want_y = at->y + d.dy;
+      ASSERT_TRUE(app.MoveTo(d.x, d.y));
+      ASSERT_TRUE(app.X().ButtonDown(d.button));
+      // In steps, as a hand moves it.
+      if (d.dx != 0 || d.dy != 0) {
+        for (int step = 1; step <= 10; ++step) {
+          ASSERT_TRUE(app.X().MovePointer(at->x + d.x + d.dx * step / 10, at->y + d.y + d.dy * step / 10));
+          std::this_thread::sleep_for(20ms);
+        }
+      }
+      ASSERT_TRUE(app.X().ButtonUp(d.button));
+      std::optional<e2e::Geometry> end;
+      const bool there = e2e::PollUntil(
+          [&] {
+            end = app.Position();
+            return end && end->x == want_x && end->y == want_y;
+          },
+          5s, 20ms);
+      ASSERT_TRUE(there) << "from " << at->x << "," << at->y << " to " << (end ? end->x : -1) << ","
+                         << (end ? end->y : -1) << ", want " << want_x << "," << want_y;
+      at = end;
+    }
+    // Over: the window no longer follows the pointer.
+    ASSERT_TRUE(app.X().MovePointer(at->x + 400, at->y + 300));
+    std::this_thread::sleep_for(300ms);
+    const auto still = app.Position();
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->x, at->x);
+    EXPECT_EQ(still->y, at->y);
+    EXPECT_TRUE(app.Process().Running());
   }
-  ASSERT_TRUE(app.X().ButtonUp(1));
-  std::optional<e2e::Geometry> end;
-  const bool moved = e2e::PollUntil(
-      [&] {
-        end = app.Position();
-        return end && end->x == start->x + 40 && end->y == start->y + 30;
-      },
-      5s, 20ms);
-  EXPECT_TRUE(moved) << "from " << start->x << "," << start->y << " to " << (end ? end->x : -1) << ","
-                     << (end ? end->y : -1);
-  EXPECT_TRUE(app.Process().Running());
 }
 
 // The system's move loop holds the program's thread until the button is released; the

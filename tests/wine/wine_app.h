@@ -28,8 +28,8 @@ inline std::string Display() {
   return d != nullptr ? d : "";
 }
 
-inline std::vector<std::string> WineEnvironment(const std::string& display) {
-  std::vector<std::string> env = e2e::EnvironmentFor(display);
+inline std::vector<std::string> WineEnvironment(const std::string& display, const std::string& path_prefix = {}) {
+  std::vector<std::string> env = e2e::EnvironmentFor(display, path_prefix);
   for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "WINELOADER", "WINESERVER"}) {
     if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
   }
@@ -44,14 +44,15 @@ class WineApp {
   ~WineApp() { child_.Kill(); }
 
   // Starts orvane.exe and waits until its window shows its first frame, blown up `scale`
-  // times. `prefix`, when given, is the Wine prefix to run it in instead of the test command's.
-  testing::AssertionResult Start(int scale = 1, const std::string& prefix = {}) {
+  // times. `prefix`, when given, is the Wine prefix to run it in instead of the test command's;
+  // `path_prefix` goes before PATH (programs that stand in for the desktop's).
+  testing::AssertionResult Start(int scale = 1, const std::string& prefix = {}, const std::string& path_prefix = {}) {
     if (!keeper_.Connected()) return testing::AssertionFailure() << "cannot connect to display " << Display();
     x_.MovePointer(0, 0);
     const std::vector<std::string> by_name{"--onlyvisible", "--name", std::string("^") + kWindowName + "$"};
     const std::vector<e2e::WindowId> before = x_.Search(by_name);
     e2e::SpawnOptions spawn;
-    spawn.environment = WineEnvironment(Display());
+    spawn.environment = WineEnvironment(Display(), path_prefix);
     if (!prefix.empty()) {
       std::erase_if(spawn.environment, [](const std::string& v) { return v.starts_with("WINEPREFIX="); });
       spawn.environment.push_back("WINEPREFIX=" + prefix);

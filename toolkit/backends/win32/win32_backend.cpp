@@ -1,5 +1,5 @@
 // The windows' lifetime and placement, and the event loop's side of the backend: taking
-// messages off the thread's queue, waiting for the next, and the system's move loop.
+// messages off the thread's queue and waiting for the next.
 #include "toolkit/backends/win32/win32_backend.h"
 
 #include <algorithm>
@@ -48,7 +48,9 @@ Win32Backend::~Win32Backend() {
   if (s_->window_class) UnregisterClassW(kClassName, s_->instance);
 }
 
-DesktopLayout Win32Backend::Desktop() {
+DesktopLayout Win32Backend::Desktop() { return CurrentDesktop(); }
+
+DesktopLayout CurrentDesktop() {
   // The primary monitor always has its top-left at the origin of the desktop; the work area
   // is that monitor's less the taskbar and docked bars.
   DesktopLayout desk;
@@ -170,25 +172,6 @@ WindowId Win32Backend::WindowAt(Point screen) {
   HWND hwnd = ::WindowFromPoint(POINT{screen.x, screen.y});
   if (hwnd == nullptr) return 0;
   return s_->IdOf(GetAncestor(hwnd, GA_ROOT));
-}
-
-void Win32Backend::BeginMove(WindowId id, int, const std::function<void()>& pump) {
-  Win32State& s = *s_;
-  Win32Window* w = s.Find(id);
-  if (w == nullptr || s.moving) return;
-  HWND hwnd = w->hwnd;
-  w->buttons = 0;
-  s.moving = true;
-  s.move_tick = pump;
-  s.move_error = nullptr;
-  SetTimer(hwnd, kMoveTimer, kMoveTickMs, nullptr);
-  ::ReleaseCapture();
-  // Returns when the system's move loop is over (the button released, or Escape).
-  SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
-  if (IsWindow(hwnd)) KillTimer(hwnd, kMoveTimer);
-  s.moving = false;
-  s.move_tick = nullptr;
-  if (std::exception_ptr error = std::exchange(s.move_error, nullptr)) std::rethrow_exception(error);
 }
 
 bool Win32Backend::NextEvent(BackendEvent& out) {

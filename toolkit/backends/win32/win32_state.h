@@ -7,6 +7,7 @@
 #include <map>
 
 #include "toolkit/backend.h"
+#include "toolkit/placement.h"
 
 #include <windows.h>
 
@@ -38,7 +39,6 @@ struct Win32Window {
   Region shape;  // kept at our size, to shape the window again at another scale
   bool shaped = false;
   HICON big_icon = nullptr, small_icon = nullptr;
-  bool tracking_leave = false;
   int buttons = 0;  // MouseButton bits held, for the capture
 };
 
@@ -52,6 +52,14 @@ struct Win32State {
 
   // The system's move loop is running: messages are its to take, not ours.
   bool moving = false;
+  // A move of our own, for a button the system's loop does not follow: the window goes by
+  // the pointer's travel from where the button was pressed until that button is released.
+  struct OwnMove {
+    HWND hwnd = nullptr;
+    int button = 0;
+    POINT pointer_start{};
+    POINT window_start{};
+  } own_move;
   std::function<void()> move_tick;  // BeginMove's pump, while the move lasts
   std::exception_ptr move_error;
 
@@ -72,6 +80,14 @@ inline constexpr UINT kMoveTickMs = 50;
 
 // win32_window_proc.cpp
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// win32_backend.cpp
+// The desktop as it is now: the primary monitor and its work area.
+DesktopLayout CurrentDesktop();
+
+// win32_move.cpp
+// Takes the messages of a move of our own while it runs; false for every other message.
+bool FilterOwnMove(Win32State& s, HWND hwnd, UINT message, LPARAM lparam);
 
 // win32_present.cpp
 // The DIB section for the window's screen size, and the buffer beside it when scaled.

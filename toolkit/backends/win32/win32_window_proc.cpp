@@ -51,6 +51,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
   const WindowId id = s ? s->IdOf(hwnd) : 0;
   Win32Window* w = s ? s->Find(id) : nullptr;
   if (w == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (FilterOwnMove(*s, hwnd, message, lparam)) return 0;
 
   BackendEvent e;
   e.window = id;
@@ -80,17 +81,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 
   switch (message) {
     case WM_MOUSEMOVE:
-      if (!w->tracking_leave) {
-        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 0};
-        w->tracking_leave = TrackMouseEvent(&t) != 0;
-      }
+      // No leave tracking (TrackMouseEvent): the controls end their hover look by their own
+      // timer, running only while the pointer is over one, and the toolkit wants no leave;
+      // Wine keeps it by asking the X server where the pointer is every 400 ms, so a
+      // pointer resting on a bare spot would cost three times the idle work.
       at();
       e.buttons = ButtonsOf(wparam);
       queue(BackendEvent::Kind::PointerMove);
-      return 0;
-    case WM_MOUSELEAVE:
-      w->tracking_leave = false;
-      queue(BackendEvent::Kind::PointerLeave);
       return 0;
     case WM_LBUTTONDOWN: return button(BackendEvent::Kind::ButtonDown, kLeftButton);
     case WM_RBUTTONDOWN: return button(BackendEvent::Kind::ButtonDown, kRightButton);
@@ -163,6 +160,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
+    case WM_DISPLAYCHANGE:
+      // The monitors changed. A window now on none is out of the user's reach (no pointer
+      // gets to it): it goes where it opened, centred on the primary monitor's work area.
+      if (MonitorFromWindow(hwnd, MONITOR_DEFAULTTONULL) == nullptr) {
+        const Point p = CentredPosition(CurrentDesktop(), w->screen_size);
+        SetWindowPos(hwnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      break;
     case WM_CLOSE:
       // The toolkit ends the program and destroys the window itself.
       queue(BackendEvent::Kind::Closed);
