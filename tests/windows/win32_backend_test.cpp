@@ -171,7 +171,11 @@ TEST_F(Win32BackendTest, AChangeOfDensityRescalesSizeRegionPixelsAndPointer) {
     unsigned dpi;
     int scale;
     POINT at;
-  } steps[] = {{192, 2, {40, 30}}, {288, 3, {5, 6}}, {144, 1, {20, 10}}};
+  } steps[] = {{192, 2, {40, 30}},
+               {144, 1, {20, 10}},
+               // 3x (1143 x 891) would not fit the test screen's 1024 x 768: the largest scale
+               // that does is taken.
+               {288, 2, {5, 6}}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.dpi);
     const int n = step.scale;

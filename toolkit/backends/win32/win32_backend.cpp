@@ -77,7 +77,7 @@ WindowId Win32Backend::CreateWindow(PixelSize size) {
   w.size = real;
   // Made at the top-left of the primary monitor, where the form's placement centres it: that
   // monitor's density is the one it opens at.
-  w.scale = ScaleFor(s, WindowDpi(hwnd));
+  w.scale = ScaleFor(s, WindowDpi(hwnd), hwnd, real);
   w.screen_size = ScaledUp(real, w.scale);
   if (w.scale > 1) {
     SetWindowPos(hwnd, nullptr, 0, 0, w.screen_size.width, w.screen_size.height,

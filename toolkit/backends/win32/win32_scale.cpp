@@ -50,8 +50,13 @@ unsigned WindowDpi(HWND hwnd) {
   return dpi;
 }
 
-int ScaleFor(const Win32State& s, unsigned dpi) {
-  return s.forced_scale > 0 ? s.forced_scale : ScaleForDpi(double(dpi));
+int ScaleFor(const Win32State& s, unsigned dpi, HWND hwnd, PixelSize size) {
+  if (s.forced_scale > 0) return s.forced_scale;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) return ScaleForDpi(double(dpi));
+  const RECT& work = monitor.rcWork;
+  return FittingScale(ScaleForDpi(double(dpi)), size, {int(work.right - work.left), int(work.bottom - work.top)});
 }
 
 }  // namespace toolkit

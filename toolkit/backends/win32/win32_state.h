@@ -102,8 +102,9 @@ HRGN RegionToHrgn(const Region& region, int scale = 1);
 // The density of the monitor the window is on, in dots per inch (96 where the system cannot
 // tell, or the process is not aware of monitors' densities).
 unsigned WindowDpi(HWND hwnd);
-// The scale for the window at `dpi`: ORVANE_SCALE if it named one, else the density's.
-int ScaleFor(const Win32State& s, unsigned dpi);
+// The scale for a window of `size` (its own pixels) at `dpi`: ORVANE_SCALE if it named one,
+// else the largest up to the density's at which it fits the work area of its monitor.
+int ScaleFor(const Win32State& s, unsigned dpi, HWND hwnd, PixelSize size);
 // Shows the window at `scale`: new pixels at the new size holding what was composed, blown up
 // again, and the region scaled. False (the window as it was) when the pixels cannot be made.
 bool Rescale(Win32Window& w, int scale);

@@ -143,7 +143,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       // whole blocks, not the system's proportional stretch, so the rectangle it suggests
       // next fits us exactly.
       auto* size = reinterpret_cast<SIZE*>(lparam);
-      const int scale = ScaleFor(*s, LOWORD(wparam));
+      const int scale = ScaleFor(*s, LOWORD(wparam), hwnd, w->size);
       size->cx = w->size.width * scale;
       size->cy = w->size.height * scale;
       return TRUE;
@@ -152,7 +152,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       // Moved to a monitor of another density (or the user changed it). The system suggests
       // where the window goes at the new density; its size is ours to keep whole blocks.
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
-      const int scale = ScaleFor(*s, LOWORD(wparam));
+      const int scale = ScaleFor(*s, LOWORD(wparam), hwnd, w->size);
       Rescale(*w, scale);
       SetWindowPos(hwnd, nullptr, suggested ? int(suggested->left) : 0, suggested ? int(suggested->top) : 0,
                    w->screen_size.width, w->screen_size.height,
