@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct ManagerSpec {
   std::vector<std::vector<std::string>> commands;
   const char* package;  // where a missing program comes from
 };
+
+// A test run with a manager is listed by the manager's name, not by an address.
+inline void PrintTo(const ManagerSpec* spec, std::ostream* out) { *out << spec->name; }
 
 inline const ManagerSpec kOpenbox{"openbox", {{"openbox", "--sm-disable"}}, "openbox"};
 inline const ManagerSpec kXfwm4{"xfwm4",
