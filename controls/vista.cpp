@@ -17,16 +17,8 @@ const toolkit::Colour kOutline = toolkit::RGB(85, 87, 98);
 const toolkit::Colour kBracket = toolkit::RGB(244, 244, 244);
 const toolkit::Colour kInnerFrame = toolkit::RGB(165, 172, 178);
 
-}  // namespace
-
-Vista::Vista() : UserControl(Kind::InvisibleAtRunTime, /*can_get_focus=*/false) {}
-
-void Vista::DrawFace() {
-  toolkit::Form& p = Parent();
-  const double W = std::round(p.ScaleWidth());
-  const double H = std::round(p.ScaleHeight());
-  if (W < kMinimumWidth) return;
-
+// The frame: outlines, bracket, inner lines, the bitmap strips and the corners.
+void DrawFrame(toolkit::Form& p, double W, double H) {
   using resources::LoadResPicture;
   p.PaintPicture(LoadResPicture(kStripBitmap), 0, 30, W, 345, 0, 0, 7425, 15);
   p.SetForeColor(kOutline);
@@ -54,12 +46,38 @@ void Vista::DrawFace() {
   p.PaintPicture(LoadResPicture(kCornerBitmap), W - 30, 0, -75, 75, 0, 0, 75, 75);
   p.PaintPicture(LoadResPicture(kCornerBitmap), 0, H - 30, 75, -75, 0, 0, 75, 75);
   p.PaintPicture(LoadResPicture(kCornerBitmap), W - 30, H - 30, -75, -75, 0, 0, 75, 75);
+}
+
+// Whether `clip` lies inside the frame's innermost lines (and so below the title), where the
+// frame draws nothing. A line leaves out its end point.
+bool InsideFrame(const toolkit::PixelRect& clip, double W, double H) {
+  using toolkit::TwipsToPixelX;
+  using toolkit::TwipsToPixelY;
+  const int left = TwipsToPixelX(105) + 1, right = TwipsToPixelX(W - 135);
+  const int top = TwipsToPixelY(405) + 1, bottom = TwipsToPixelY(H - 120);
+  return clip.x >= left && clip.Right() <= right && clip.y >= top && clip.Bottom() <= bottom;
+}
+
+}  // namespace
+
+Vista::Vista() : UserControl(Kind::InvisibleAtRunTime, /*can_get_focus=*/false) {}
+
+void Vista::DrawFace() {
+  toolkit::Form& p = Parent();
+  const double W = std::round(p.ScaleWidth());
+  const double H = std::round(p.ScaleHeight());
+  if (W < kMinimumWidth) return;
+
+  // A paint of an area inside the frame (a caption's, each second) has nothing of the frame to
+  // draw: its bitmaps are not even looked at then.
+  if (!InsideFrame(p.Clip(), W, H)) DrawFrame(p, W, H);
   p.SetForeColor(kOutline);
   p.SetCurrentX(480);
   p.SetCurrentY(105);
   p.Print(p.Caption());
 
   if (m_Created) return;
+  using resources::LoadResPicture;
   // Marked first: a paint that arrives while the controls are being made only draws.
   m_Created = true;
 

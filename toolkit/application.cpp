@@ -89,6 +89,8 @@ bool Application::DispatchInput(bool drop_presses) {
 
 bool Application::PaintAll() {
   bool any = false;
+  // Most rounds have nothing to paint: then there is no copy to make either.
+  if (std::none_of(forms_.begin(), forms_.end(), [](const Form* f) { return f->PaintPending(); })) return false;
   // A paint handler may show or create forms; iterate over a copy.
   const std::vector<Form*> forms = forms_;
   for (Form* f : forms) {
@@ -105,7 +107,10 @@ bool Application::FireDueTimers() {
   std::vector<Timer*> due;
   for (Timer* t : timers_)
     if (t->enabled_ && !t->ticking_ && t->interval_ > 0 && t->due_ <= now) due.push_back(t);
-  std::stable_sort(due.begin(), due.end(), [](Timer* a, Timer* b) { return a->due_ < b->due_; });
+  // The usual second has one timer due: no order to make, nor the sort's buffer to allocate.
+  if (due.size() > 1) {
+    std::stable_sort(due.begin(), due.end(), [](Timer* a, Timer* b) { return a->due_ < b->due_; });
+  }
   for (Timer* t : due) {
     // An earlier tick may have stopped or destroyed this timer.
     if (std::find(timers_.begin(), timers_.end(), t) == timers_.end() || !t->enabled_ || t->due_ > now) continue;

@@ -181,16 +181,22 @@ void Surface::PaintPicture(const Picture& picture, double x1, double y1, double 
 
 void Surface::Print(std::string_view utf8) {
   FontEngine& engine = FontEngine::Default();
-  const PixelSize extent = engine.Measure(font_, utf8);
   const int x = PixelX(current_x_), y = PixelY(current_y_);
-  if (!clip_.Empty()) {
-    engine.Draw(pixels_, clip_, x, y, font_, utf8, ToPixel(fore_colour_));
-    // Glyphs may overhang their advance (italics, bearings); the margin covers that.
-    const int margin = extent.height / 2 + 1;
-    const PixelRect area =
-        PixelRect{x - margin, y, extent.width + 2 * margin, extent.height + 1}.Intersect(clip_);
-    if (!area.Empty()) SurfaceDamaged(area);
+  // The line's height needs no glyph. A line wholly above or below the clip (a paint of
+  // another area under a title) draws nothing, so its glyphs are not even looked up.
+  const int height = engine.Measure(font_, {}).height;
+  if (PixelRect{clip_.x, y, clip_.w, height + 1}.Intersect(clip_).Empty()) {
+    current_x_ = 0;
+    current_y_ += PixelsToTwipsY(height);
+    return;
   }
+  const PixelSize extent = engine.Measure(font_, utf8);
+  engine.Draw(pixels_, clip_, x, y, font_, utf8, ToPixel(fore_colour_));
+  // Glyphs may overhang their advance (italics, bearings); the margin covers that.
+  const int margin = extent.height / 2 + 1;
+  const PixelRect area =
+      PixelRect{x - margin, y, extent.width + 2 * margin, extent.height + 1}.Intersect(clip_);
+  if (!area.Empty()) SurfaceDamaged(area);
   current_x_ = 0;
   current_y_ += PixelsToTwipsY(extent.height);
 }

@@ -55,6 +55,9 @@ class Surface {
   // Clears the surface (within the current clip) to BackColor; CurrentX and CurrentY to 0.
   void Cls();
 
+  // What drawing is limited to now: the area being painted, outside a paint the whole surface.
+  const PixelRect& Clip() const { return clip_; }
+
   // The pixels this surface draws into; sized by the owner.
   Bitmap& Pixels() { return pixels_; }
   const Bitmap& Pixels() const { return pixels_; }
@@ -65,7 +68,6 @@ class Surface {
   // While painting, drawing is limited to this area; outside a paint it is the whole surface.
   void SetClip(const PixelRect& r) { clip_ = r.Intersect(pixels_.Bounds()); }
   void ResetClip() { clip_ = pixels_.Bounds(); }
-  const PixelRect& Clip() const { return clip_; }
   // Told about every pixel area a drawing call changed (already clipped).
   virtual void SurfaceDamaged(const PixelRect& area) { (void)area; }
   // Told when BackColor is set: the owner erases and schedules a repaint.

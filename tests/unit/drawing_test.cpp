@@ -452,6 +452,13 @@ TEST(Print, StaysInsideThePaintClip) {
   none.Print("内存整理");
   EXPECT_TRUE(none.Inked().empty());
   EXPECT_EQ(none.CurrentY(), none.TextHeight("内存整理"));
+  // So does a clip across the surface but wholly below the line, and it is told of no damage.
+  TestSurface below(120, 40);
+  below.SetClip({0, 13, 120, 27});
+  below.Print("内存整理");
+  EXPECT_TRUE(below.Inked().empty());
+  EXPECT_TRUE(below.damaged.empty());
+  EXPECT_EQ(below.CurrentY(), below.TextHeight("内存整理"));
 }
 
 }  // namespace

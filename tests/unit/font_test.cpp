@@ -206,6 +206,26 @@ TEST(FontEngine, TextPartlyOrWhollyOffTheBitmapIsClippedSafely) {
   }
 }
 
+// Characters drawn one after another, in any order, each keep their own glyph: also two that
+// the engine's memory of recent characters files under the same slot (点 and 物, 这 and 存).
+// Cells of the same character are alike and cells of different ones differ.
+TEST(FontEngine, EachCharacterKeepsItsGlyphWhateverWasDrawnBefore) {
+  const std::string_view lines[] = {"点物点物", "物点物点", "这存存这", "内存物理"};
+  for (const std::string_view line : lines) {
+    const Bitmap drawn = Render(Song9(), line, 0, 0);
+    const auto cell = [&](std::size_t i) {
+      std::string pixels;
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) pixels.push_back(drawn.At(12 * int(i) + x, y) == kPaper ? '.' : '#');
+      return pixels;
+    };
+    const std::size_t n = line.size() / 3;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j)
+        EXPECT_EQ(cell(i) == cell(j), line.substr(3 * i, 3) == line.substr(3 * j, 3)) << line << ": " << i << ", " << j;
+  }
+}
+
 TEST(FontEngine, InvalidUtf8MeasuresAsReplacementGlyphs) {
   const int replacement = FontEngine::Default().Measure(Song9(), "\xEF\xBF\xBD").width;
   const int cjk = FontEngine::Default().Measure(Song9(), "内").width;

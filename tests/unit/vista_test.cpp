@@ -179,6 +179,34 @@ TEST_F(VistaTest, FramePixelsOfTheMainWindow) {
   if (any_wrong) SavePng(form, "frame");
 }
 
+// A repaint of one area (a caption's each second, a button's) must show there what a paint of
+// the whole window shows: the frame's lines next to such an area must not go missing, however
+// close the area comes to them.
+TEST_F(VistaTest, ARepaintOfOneAreaShowsWhatTheWholePaintShows) {
+  FramedForm form;
+  ShowAndSettle(form);
+  const toolkit::Bitmap whole = form.Frame();
+  const PixelRect areas[] = {
+      {48, 56, 185, 17},   // a caption, well inside the frame
+      {48, 27, 20, 3},     // from the inner frame's top line
+      {48, 286, 20, 4},    // down to and over its bottom line
+      {7, 100, 3, 10},     // from its left line
+      {370, 100, 3, 10},   // up to and over its right line
+      {8, 28, 364, 261},   // all of the inside, up to the lines
+      {20, 4, 120, 18},    // the title
+      {0, 0, 381, 297},    // everything
+  };
+  for (const PixelRect& area : areas) {
+    form.Invalidate(area);
+    h.app.DoEvents();
+    const toolkit::Bitmap again = form.Frame();
+    int differing = 0;
+    for (int y = 0; y < whole.height; ++y)
+      for (int x = 0; x < whole.width; ++x) differing += again.At(x, y) != whole.At(x, y);
+    EXPECT_EQ(differing, 0) << "after repainting " << area.x << "," << area.y << " " << area.w << "x" << area.h;
+  }
+}
+
 TEST_F(VistaTest, IconAndCaptionInTheTitleBand) {
   FramedForm form;
   ShowAndSettle(form);

@@ -70,11 +70,35 @@ Style StyleFor(const GlyphTable& table, const Font& font) {
   return s;
 }
 
+// The glyph indices of the characters drawn lately. The same captions are drawn every second,
+// each after a second of sleep in which the caches went cold: a halving search over the code
+// table is a dozen dependent reads of lines far apart, a hit here is one read. Direct-mapped:
+// a character that collides with another is looked up again, nothing worse. The engine runs
+// on the window's thread only.
+class RecentGlyphs {
+ public:
+  explicit RecentGlyphs(const GlyphTable& table) : table_(table) {}
+  std::size_t Find(char32_t cp) {
+    Entry& e = entries_[(std::uint32_t(cp) * 0x9E3779B1u) >> (32 - kBits)];
+    if (e.code != cp) e = {cp, std::uint32_t(table_.Find(cp))};
+    return e.index;
+  }
+
+ private:
+  static constexpr int kBits = 6;
+  struct Entry {
+    char32_t code = ~char32_t{0};  // no character
+    std::uint32_t index = 0;
+  };
+  const GlyphTable& table_;
+  std::array<Entry, std::size_t{1} << kBits> entries_{};
+};
+
 // The glyphs of one line, each looked up once for both the line's width and its drawing.
 class GlyphRun {
  public:
-  GlyphRun(const GlyphTable& table, std::string_view utf8) {
-    for (std::size_t pos = 0; pos < utf8.size();) Push(std::uint32_t(table.Find(NextCodePoint(utf8, pos))));
+  GlyphRun(RecentGlyphs& glyphs, std::string_view utf8) {
+    for (std::size_t pos = 0; pos < utf8.size();) Push(std::uint32_t(glyphs.Find(NextCodePoint(utf8, pos))));
   }
   std::span<const std::uint32_t> Indices() const {
     return heap_.empty() ? std::span<const std::uint32_t>(inline_.data(), size_)
@@ -99,13 +123,13 @@ class GlyphRun {
 
 class TableFontEngine final : public FontEngine {
  public:
-  explicit TableFontEngine(const GlyphTable& table) : table_(table) {}
+  explicit TableFontEngine(const GlyphTable& table) : table_(table), recent_(table) {}
 
   PixelSize Measure(const Font& font, std::string_view utf8) override {
     const Style style = StyleFor(table_, font);
     long long width = 0;
     for (std::size_t pos = 0; pos < utf8.size();) {
-      width += style.Advance(table_.Glyph(table_.Find(NextCodePoint(utf8, pos))));
+      width += style.Advance(table_.Glyph(recent_.Find(NextCodePoint(utf8, pos))));
     }
     return {ClampToInt(width), style.Height()};
   }
@@ -113,7 +137,7 @@ class TableFontEngine final : public FontEngine {
   void Draw(Bitmap& target, const PixelRect& clip, int x, int y, const Font& font, std::string_view utf8,
             Pixel colour) override {
     const Style style = StyleFor(table_, font);
-    const GlyphRun run(table_, utf8);
+    const GlyphRun run(recent_, utf8);
     long long width = 0;
     for (const std::uint32_t index : run.Indices()) width += style.Advance(table_.Glyph(index));
 
@@ -144,6 +168,7 @@ class TableFontEngine final : public FontEngine {
 
  private:
   const GlyphTable& table_;
+  RecentGlyphs recent_;
 };
 
 }  // namespace
