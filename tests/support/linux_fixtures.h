@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,29 @@ inline std::vector<std::uint64_t> InChild(const std::function<std::vector<std::u
     return {};
   }
   return numbers;
+}
+
+// The children of this process whose state is one of `states` ("Z": ended, not collected; empty:
+// any state), by pid, sorted.
+inline std::vector<pid_t> ChildrenIn(const std::string& states = "") {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    // "pid (comm) state ppid ...": comm may hold anything, so read from its end.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    if (rest >> state >> parent && parent == ::getpid() && (states.empty() || states.find(state) != std::string::npos))
+      found.push_back(pid_t(std::stol(name)));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 }  // namespace platform::linux_test

@@ -8,40 +8,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/posix/detached_spawn.h"
+#include "support/linux_fixtures.h"
 
 namespace platform::posix {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 // The children of this process that have not been collected (running or ended), sorted.
-std::vector<pid_t> Children() {
-  std::vector<pid_t> found;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "stat");
-    std::string stat;
-    std::getline(file, stat);
-    const std::size_t close = stat.rfind(')');  // the name may hold anything
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    long parent = 0;
-    if (rest >> state >> parent && parent == ::getpid()) found.push_back(pid_t(std::stol(name)));
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
+std::vector<pid_t> Children() { return linux_test::ChildrenIn(); }
 
 template <typename Condition>
 bool Within(std::chrono::milliseconds timeout, Condition condition) {

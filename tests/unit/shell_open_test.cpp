@@ -93,25 +93,7 @@ class OpenerTest : public testing::Test {
   }
 
   // Children of this process in the given states ("Z": ended, not reaped), by pid.
-  static std::vector<pid_t> Children(const std::string& states) {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream file(entry.path() / "stat");
-      std::string stat;
-      std::getline(file, stat);
-      // "pid (comm) state ppid ...": comm may hold anything, so read from its end.
-      const std::size_t close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(stat.substr(close + 1));
-      char state = 0;
-      long parent = 0;
-      if (rest >> state >> parent && parent == ::getpid() && states.find(state) != std::string::npos)
-        found.push_back(pid_t(std::stol(name)));
-    }
-    return found;
-  }
+  static std::vector<pid_t> Children(const std::string& states) { return linux_test::ChildrenIn(states); }
 
   // Whether every child of this process has ended (within a generous wait).
   static bool ChildrenEnded() {
