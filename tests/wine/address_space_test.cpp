@@ -46,11 +46,6 @@ long MegabytesInUse() {
   return total < 0 || available < 0 ? -1 : total - available;
 }
 
-bool ProgressShown(const e2e::Image& i) {
-  const e2e::Rect m = layout::kProgressMeter;
-  return i.At(m.x, m.y) == colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == colours::kMeterFrame;
-}
-
 TEST(WineAddressSpace, TheProgramIsNotLargeAddressAware) {
   const long characteristics = PeCharacteristics(ORVANE_WINDOWS_EXE);
   ASSERT_GE(characteristics, 0) << ORVANE_WINDOWS_EXE << " is no PE file";
@@ -78,19 +73,10 @@ TEST(WineAddressSpace, AReleaseThatFillsTheAddressSpaceRunsItsMeterToTheEndAndRe
   WineApp app;
   ASSERT_TRUE(app.Start());
   ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
-  bool seen = false;
-  const bool over = e2e::PollUntil(
-      [&] {
-        const auto i = app.Capture();
-        if (!i) return false;
-        seen |= ProgressShown(*i);
-        return seen && !ProgressShown(*i);
-      },
-      90s, 5ms);
-  ASSERT_TRUE(seen) << "the progress meter never showed";
-  ASSERT_TRUE(over) << "the release never finished";
-  const auto report = app.WaitForImage(
-      [](const e2e::Image& i) { return e2e::CountColour(i, layout::kReport, colours::kReportText) > 20; }, 5s);
+  const ReleaseSeen release = app.WatchRelease(90s);
+  ASSERT_TRUE(release.shown) << "the progress meter never showed";
+  ASSERT_TRUE(release.over) << "the release never finished";
+  const auto report = app.WaitForImage(ReportShown, 5s);
   EXPECT_TRUE(report.has_value()) << "no report of the gain";
   EXPECT_TRUE(app.Process().Running());
 }

@@ -50,11 +50,6 @@ std::string Canonical(const std::string& url) {
   return out;
 }
 
-bool ProgressShown(const e2e::Image& i) {
-  const e2e::Rect m = layout::kProgressMeter;
-  return i.At(m.x, m.y) == colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == colours::kMeterFrame;
-}
-
 TEST(WineDonationLink, TheWindowGoesOnWhileTheBrowserObjectIsAskedForAndThePageReachesTheOpener) {
   e2e::TempDir dir;
   ASSERT_TRUE(dir.Ok());

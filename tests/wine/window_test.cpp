@@ -99,11 +99,6 @@ TEST(WineWindow, StaticPixelsEqualTheHeadlessRendering) {
   EXPECT_GT(compared, 90000);  // the frame, the title band, the buttons, the links, the surface
 }
 
-bool ProgressShown(const Image& i) {
-  const Rect m = layout::kProgressMeter;
-  return i.At(m.x, m.y) == colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == colours::kMeterFrame;
-}
-
 TEST(WineWindow, AReleaseClickShowsItsProgressMeterThenTheReport) {
   WineApp app;
   ASSERT_TRUE(app.Start());
@@ -111,21 +106,11 @@ TEST(WineWindow, AReleaseClickShowsItsProgressMeterThenTheReport) {
   ASSERT_TRUE(first);
   ASSERT_FALSE(ProgressShown(*first));
   ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
-  // The meter shows while blocks are committed (each block redraws it at once), then hides.
-  bool seen = false;
-  const bool over = e2e::PollUntil(
-      [&] {
-        const auto i = app.Capture();
-        if (!i) return false;
-        seen |= ProgressShown(*i);
-        return seen && !ProgressShown(*i);
-      },
-      60s, 5ms);
-  EXPECT_TRUE(seen) << "the progress meter never showed";
-  EXPECT_TRUE(over) << "the release never finished";
-  // The next status tick reports the gain in green where the meter was.
-  const auto report = app.WaitForImage(
-      [](const Image& i) { return e2e::CountColour(i, layout::kReport, colours::kReportText) > 20; }, 5s);
+  const ReleaseSeen release = app.WatchRelease(60s);
+  EXPECT_TRUE(release.shown) << "the progress meter never showed";
+  EXPECT_TRUE(release.over) << "the release never finished";
+  // The next status tick reports the gain.
+  const auto report = app.WaitForImage(ReportShown, 5s);
   EXPECT_TRUE(report.has_value()) << "no report of the gain";
   EXPECT_TRUE(app.Process().Running());
 }

@@ -36,6 +36,23 @@ inline std::vector<std::string> WineEnvironment(const std::string& display, cons
   return env;
 }
 
+// The release's progress meter is on screen: both corners of its frame.
+inline bool ProgressShown(const e2e::Image& i) {
+  const e2e::Rect m = e2e::layout::kProgressMeter;
+  return i.At(m.x, m.y) == e2e::colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == e2e::colours::kMeterFrame;
+}
+
+// The report of a release's gain is on screen, in green where the meter was.
+inline bool ReportShown(const e2e::Image& i) {
+  return e2e::CountColour(i, e2e::layout::kReport, e2e::colours::kReportText) > 20;
+}
+
+// What became of a release asked for: whether its meter showed, and whether it then went.
+struct ReleaseSeen {
+  bool shown = false;
+  bool over = false;
+};
+
 class WineApp {
  public:
   WineApp() : x_(Display()), keeper_(Display()) {}
@@ -99,6 +116,21 @@ class WineApp {
   std::optional<e2e::Geometry> Position() const { return x_.GeometryOf(window_); }
   bool MoveTo(int x, int y) const { return x_.MovePointerIn(window_, x, y); }
   bool ClickAt(int x, int y) const { return MoveTo(x, y) && x_.Click(1); }
+
+  // Watches a release that was just asked for, `timeout` at most: its meter shows while the
+  // blocks are committed (each block redraws it at once), then hides.
+  ReleaseSeen WatchRelease(std::chrono::milliseconds timeout) const {
+    ReleaseSeen seen;
+    seen.over = e2e::PollUntil(
+        [&] {
+          const auto i = Capture();
+          if (!i) return false;
+          seen.shown |= ProgressShown(*i);
+          return seen.shown && !ProgressShown(*i);
+        },
+        timeout, 5ms);
+    return seen;
+  }
 
   // Polls captures until one satisfies `condition`; the capture that did, if any.
   template <class Condition>
