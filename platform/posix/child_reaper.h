@@ -13,4 +13,10 @@ namespace platform::posix {
 // handling is left alone.
 void ReapWhenDone(pid_t child);
 
+// Hands every child the process already has to the reaper: children inherited across exec (a
+// shell's `sleep 1 & exec orvane`) that no code of this program started or will collect, so
+// that they are collected too once they end rather than linger as zombies. Call it at start,
+// before anything starts children of its own; with none inherited, no thread is started.
+void AdoptInheritedChildren();
+
 }  // namespace platform::posix
