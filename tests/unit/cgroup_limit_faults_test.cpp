@@ -284,6 +284,8 @@ TEST(CgroupLimitFaults, AGroupMadeAgainAtTheSamePathHasItsNewLimitRead) {
         const CgroupMemory memory = reader.Read();
         out.push_back(memory.unseen ? 1 : 0);
         out.push_back(memory.limits.empty() ? 0 : memory.limits.front().limit);
+        // Room under it: a usage that cannot be read counts as full.
+        out.push_back(!memory.limits.empty() && memory.limits.front().usage < memory.limits.front().limit / 2);
       };
       if (!WriteFile(a / "memory.limit_in_bytes", std::to_string(1500 * kMiB)) ||
           !WriteFile(b / "memory.limit_in_bytes", std::to_string(1000 * kMiB)) || !RealGroups::Enter(a)) {
@@ -301,9 +303,10 @@ TEST(CgroupLimitFaults, AGroupMadeAgainAtTheSamePathHasItsNewLimitRead) {
       return out;
     });
     ASSERT_FALSE(seen.empty()) << "the groups could not be set up";
-    std::vector<std::uint64_t> expected = {0, 1500 * kMiB};
-    if (c.read_while_away) expected.insert(expected.end(), {0, 1000 * kMiB});
-    expected.insert(expected.end(), {0, 700 * kMiB, 0, 700 * kMiB});
+    // Each reading: unseen, the group's own limit, room under it.
+    std::vector<std::uint64_t> expected = {0, 1500 * kMiB, 1};
+    if (c.read_while_away) expected.insert(expected.end(), {0, 1000 * kMiB, 1});
+    expected.insert(expected.end(), {0, 700 * kMiB, 1, 0, 700 * kMiB, 1});
     EXPECT_EQ(seen, expected);
   }
 }
