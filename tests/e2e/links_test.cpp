@@ -104,7 +104,14 @@ TEST(X11Links, AChildInheritedAcrossExecIsCollectedAndLeavesTheReaperAsleep) {
   std::string left;
   for (const ChildInfo& c : ChildrenOf(app.Pid())) left += " " + std::to_string(c.pid) + " " + c.name + " " + c.state;
   EXPECT_TRUE(collected) << "children left:" << left;
-  const auto wake_ups = ReaperWakeUps(app.Pid());
+  // Once the thread has gone back to sleep after collecting them: the same count twice.
+  std::optional<long> wake_ups = ReaperWakeUps(app.Pid());
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const auto now = ReaperWakeUps(app.Pid());
+    if (now == wake_ups) break;
+    wake_ups = now;
+  }
   ASSERT_TRUE(wake_ups) << "no reaper thread";
   std::this_thread::sleep_for(3s);
   EXPECT_EQ(ReaperWakeUps(app.Pid()), wake_ups) << "the reaper woke with no child left";

@@ -77,7 +77,14 @@ TEST(ChildReaper, CollectsItsOwnChildrenAndLeavesOthersToTheirOwners) {
   EXPECT_TRUE(Within(10s, [&] { return Children() == others; })) << Children().size() << " children";
   // Both others have ended and wait for their owner: nothing wakes the reaper meanwhile, and
   // it collects neither.
-  const auto wake_ups = ReaperWakeUps();
+  // Once the thread has gone back to sleep after the last opener: the same count twice.
+  std::optional<long> wake_ups = ReaperWakeUps();
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const auto now = ReaperWakeUps();
+    if (now == wake_ups) break;
+    wake_ups = now;
+  }
   ASSERT_TRUE(wake_ups) << "no reaper thread";
   std::this_thread::sleep_for(1200ms);
   EXPECT_EQ(ReaperWakeUps(), wake_ups) << "the reaper woke while nothing of its own ran";
