@@ -123,19 +123,24 @@ std::optional<Mount> MemoryMount(std::string_view line, bool v1) {
 // can have longer lines (an overlay of hundreds of layers lists them all); those are skipped
 // unread, so a line of any length costs no more memory than this.
 constexpr std::size_t kMaxMountLine = 64 * 1024;
-// The memory hierarchy is rarely mounted more than a few times; past this many mounts of it,
-// later ones are not kept, so a table of any length holds the reading to a bounded size.
-constexpr std::size_t kMaxMemoryMounts = 64;
+// The memory hierarchy is rarely mounted more than a few times, at short paths. The mounts of
+// it kept from one reading hold at most this many bytes of paths (thousands of mounts at
+// ordinary lengths); later ones are left out, so a table of any length and content holds the
+// reading to a bounded size.
+constexpr std::size_t kMaxMemoryMountBytes = 1 << 20;
 
 // The memory hierarchy's mounts, read from the mount table whatever its length; kMissingFile
 // without a table, kUnreadable when it cannot be read.
 ProcResult<std::vector<Mount>> MemoryMounts(const std::string& proc_root, bool v1) {
   std::vector<Mount> mounts;
+  std::size_t bytes = 0;
   const auto skipped = ReadTextLines(
       JoinPath(proc_root, "self/mountinfo"),
       [&](std::string_view line) {
-        if (mounts.size() >= kMaxMemoryMounts) return;
-        if (auto mount = MemoryMount(line, v1)) mounts.push_back(std::move(*mount));
+        auto mount = MemoryMount(line, v1);
+        if (!mount) return;
+        bytes += mount->root.size() + mount->mount_point.size();
+        if (bytes <= kMaxMemoryMountBytes) mounts.push_back(std::move(*mount));
       },
       kMaxMountLine);
   if (!skipped) return skipped.error();
