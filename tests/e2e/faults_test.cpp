@@ -14,6 +14,7 @@
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
 #include "e2e/support/recording_opener.h"
+#include "e2e/support/release_progress.h"
 #include "e2e/support/snapshot_figures.h"
 #include "e2e/support/temp_dir.h"
 
@@ -203,19 +204,6 @@ TEST(ClickFaults, AHundredQuickLinkClicksOpenAHundredTimesAndLeaveNoChildBehind)
   EXPECT_EQ(recorded.size(), 100u);
   EXPECT_EQ(std::count(recorded.begin(), recorded.end(), std::string(build_texts::HomepageUrl)), 100);
   EXPECT_TRUE(app.Running());
-}
-
-// "调整进度" in the text colour above a framed meter.
-bool ReleaseProgressShown(const Image& i) {
-  const Rect m = layout::kProgressMeter;
-  return CountColour(i, layout::kProgressTitle, colours::kText) > 20 &&
-         i.At(m.x, m.y) == colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == colours::kMeterFrame;
-}
-
-bool ReleaseOverWithReport(const Image& i) {
-  return CountColour(i, layout::kProgressTitle, colours::kText) == 0 &&
-         CountColour(i, layout::kProgressMeter, colours::kMeterFrame) < 20 &&
-         CountColour(i, layout::kReport, colours::kReportText) > 40;
 }
 
 TEST(ClickFaults, TwentyReleaseClicksQueuedWhileAReleaseRunsAllEndAndGiveEveryBlockBack) {
