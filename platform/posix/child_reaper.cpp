@@ -3,20 +3,20 @@
 // child, however many run, and sleeps in the kernel until one ends. A child that another part
 // of the process started is left for its owner; until the owner has collected it, waiting for
 // any child would find it again at once, so meanwhile ours are collected by a sweep with
-// waitpid(WNOHANG) twice a second. With no child at all, the thread sleeps on an eventfd that
-// announces new ones.
+// waitpid(WNOHANG) twice a second. With no child at all, the thread sleeps on a pipe that
+// announces new ones (a pipe, not Linux's eventfd: this folder holds what POSIX gives alike).
 #include "platform/posix/child_reaper.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
@@ -29,7 +29,7 @@ constexpr std::size_t kStackBytes = 256 * 1024;
 
 class Reaper {
  public:
-  // Null when no eventfd or thread can be had.
+  // Null when no pipe or thread can be had.
   static Reaper* Get() {
     static Reaper* const instance = Start();  // lives as long as the process
     return instance;
@@ -40,17 +40,18 @@ class Reaper {
       std::lock_guard<std::mutex> lock(mutex_);
       pending_.push_back(pid);
     }
-    const std::uint64_t one = 1;
-    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+    // A full pipe already holds a wake-up: nothing is lost when this one does not fit.
+    const char one = 1;
+    while (::write(wake_[1], &one, 1) < 0 && errno == EINTR) {
     }
   }
 
  private:
-  explicit Reaper(int wake) : wake_(wake) {}
+  explicit Reaper(const int (&wake)[2]) : wake_{wake[0], wake[1]} {}
 
   static Reaper* Start() {
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) return nullptr;
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
     auto* reaper = new Reaper(wake);
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) return Abandon(reaper);
@@ -69,7 +70,8 @@ class Reaper {
   }
 
   static Reaper* Abandon(Reaper* reaper) {
-    ::close(reaper->wake_);
+    ::close(reaper->wake_[0]);
+    ::close(reaper->wake_[1]);
     delete reaper;
     return nullptr;
   }
@@ -101,10 +103,13 @@ class Reaper {
 
   // Sleeps until a new child is announced or `timeout_ms` have passed (-1: no limit).
   void Sleep(int timeout_ms) {
-    pollfd wake{wake_, POLLIN, 0};
+    pollfd wake{wake_[0], POLLIN, 0};
     if (::poll(&wake, 1, timeout_ms) < 0 && errno != EINTR) ::usleep(kSweepMs * 1000);
-    std::uint64_t count = 0;
-    while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {
+    char drained[64];
+    for (;;) {
+      const ssize_t got = ::read(wake_[0], drained, sizeof drained);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < ssize_t(sizeof drained)) break;
     }
   }
 
@@ -141,7 +146,7 @@ class Reaper {
     return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
   }
 
-  const int wake_;
+  const int wake_[2];  // read end, write end
   std::mutex mutex_;
   std::vector<pid_t> pending_;
 };
