@@ -106,17 +106,11 @@ TEST(ProcFaults, AMeminfoThatReadsWrongForAMomentLeavesTheProgramRunningAndItsFi
   NamespacedOrvane app;
   ASSERT_TRUE(app.Start(display, OrvaneBinary()));
 
-  // What a failing or a hostile /proc can hand over: nothing, words where numbers belong, and
-  // an available figure beyond the total, which is taken as the (tiny) total.
+  // Words where numbers belong, laid over the real /proc the program reads. The other ways a
+  // /proc can read wrong (nothing, a file cut short, an available figure beyond the total) go
+  // to the real window and services on the headless display (tests/unit/proc_faults_test.cpp).
   const MeminfoFault faults[] = {
-      {"empty", "", true},
       {"garbled", "MemTotal:       lots kB\nMemAvailable:   -5 kB\nSwapTotal: \nSwapFree", true},
-      {"available beyond total",
-       "MemTotal:        1024 kB\n"
-       "MemAvailable:    99999999999 kB\n"
-       "SwapTotal:       0 kB\n"
-       "SwapFree:        0 kB\n",
-       true},
   };
   TempDir dir;
   ASSERT_TRUE(dir.Ok());
