@@ -21,6 +21,7 @@
 #include "e2e/support/memory_ballast.h"
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/proc_status.h"
+#include "e2e/support/release_progress.h"
 #include "e2e/support/temp_dir.h"
 
 namespace e2e {
@@ -169,13 +170,6 @@ long MachineInUseBytes() {
     if (key == "MemAvailable:") available = kb;
   }
   return (total - available) * 1024;
-}
-
-bool ReleaseProgressShown(const Image& i) {
-  return CountColour(i, layout::kProgressTitle, colours::kText) > 20;
-}
-bool ReleaseOverWithReport(const Image& i) {
-  return !ReleaseProgressShown(i) && CountColour(i, layout::kReport, colours::kReportText) > 40;
 }
 
 // The launcher: into the group first (by the shell that execs the rest), then `rest`.

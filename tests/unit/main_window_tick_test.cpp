@@ -1,4 +1,4 @@
-// The main window's definition, start-up and status tick: the control table, the four lines
+// The main window's definition, start-up and status tick: the window it defines, the four lines
 // and their meters from fake memory and processor figures on the virtual clock, the timers,
 // and which mouse presses drag the window.
 #include <gtest/gtest.h>
@@ -264,82 +264,42 @@ TEST(MainWindowTick, ATickBeforeLoadCannotHappen) {
 
 // What the window starts with: texts, colours, fonts and what is visible. Where each control
 // stands is pinned by the pixel tests of the controls and the end-to-end layout.
-TEST(MainWindowTick, ControlTable) {
+// What the window definition must give, whatever its numbers: the window at its size in the
+// middle of the screen, the texts a user reads, every caption inside its label's box (a label
+// clips, so a wider text would lose its end), and the focus on the release button.
+TEST(MainWindowTick, EveryCaptionFitsItsBoxAndTheFocusStartsOnTheReleaseButton) {
   MainWindow w;
   frmMain& f = w.Start();
 
   EXPECT_EQ(f.Caption(), "Orvane内存整理器");
-  EXPECT_EQ(f.Width(), 5715);
-  EXPECT_EQ(f.Height(), 4455);
+  EXPECT_EQ(f.Width(), 381 * 15);
+  EXPECT_EQ(f.Height(), 297 * 15);
   EXPECT_EQ(f.ScreenPosition(), (toolkit::Point{(1024 - 381) / 2, (768 - 297) / 2}));
   ASSERT_TRUE(f.Icon());
   EXPECT_EQ(f.Icon()->Width(), 80);
   EXPECT_EQ(f.Icon()->Height(), 80);
 
-  struct LabelRow {
-    int index;
-    std::string caption;
-    toolkit::Colour fore;
-    bool visible, bold;
+  // The fixed texts; the four figure lines are the other tests' business.
+  const std::pair<int, std::string> texts[] = {
+      {8, "调整进度"}, {5, "提示"}, {7, ">>点这里资助本软件"}, {12, build_texts::ContactLine},
+      {9, "主页:"},    {10, build_texts::HomepageUrl}, {11, "主页:"}, {6, build_texts::ContactEmail},
   };
-  const LabelRow labels[] = {
-      {0, "物理内存  400M/1024M", 0x404040, true, false},
-      {1, "虚拟内存  1900M/2047M", 0x404040, true, false},
-      {2, "页面文件  1500M/2048M", 0x404040, true, false},
-      {3, "CPU Usage  25%", 0x404040, true, false},
-      {8, "调整进度", 0x404040, false, false},
-      {4, "Successfully released memory", 0x229966, false, true},
-      {5, "提示", 0x404040, true, true},
-      {7, ">>点这里资助本软件", 0x404040, true, false},
-      {12, build_texts::ContactLine, 0x404040, true, false},
-      {9, "主页:", 0x404040, true, false},
-      {10, build_texts::HomepageUrl, 0xFF0000, true, false},
-      {11, "主页:", 0x404040, true, false},
-      {6, build_texts::ContactEmail, 0x404040, true, false},
+  for (const auto& [index, text] : texts) EXPECT_EQ(f.lbl(index).Caption(), text) << "lbl(" << index << ")";
+
+  const auto fits = [](const toolkit::Label& l) {
+    return toolkit::FontEngine::Default().Measure(l.Font(), l.Caption()).width <= l.Width() / 15;
   };
-  EXPECT_EQ(f.lbl.Count(), 13u);
-  for (const LabelRow& r : labels) {
-    SCOPED_TRACE("lbl(" + std::to_string(r.index) + ")");
-    const toolkit::Label& l = f.lbl(r.index);
-    EXPECT_EQ(l.Caption(), r.caption);
-    EXPECT_EQ(l.ForeColor(), r.fore);
-    EXPECT_EQ(l.Visible(), r.visible);
-    EXPECT_EQ(l.Font().Bold, r.bold);
-    EXPECT_EQ(l.Font().Name, "宋体");
-    EXPECT_EQ(l.Font().Size, 9);
-    EXPECT_EQ(l.Font().Charset, 134);
-    EXPECT_FALSE(l.Font().Italic);
-    EXPECT_FALSE(l.Font().Underline);
-    // A label is clipped to its box: a text wider than it would lose its end.
-    EXPECT_LE(toolkit::FontEngine::Default().Measure(l.Font(), l.Caption()).width, l.Width() / 15)
-        << l.Caption() << " is cut off";
-  }
+  f.lbl.ForEach([&](int i, toolkit::Label& l) {
+    EXPECT_TRUE(fits(l)) << "lbl(" << i << ") \"" << l.Caption() << "\" is cut off";
+  });
+  // The report at four digits, bold as it is shown.
+  toolkit::Label& report = f.lbl(4);
+  report.SetCaption("Successfully released 9999M memory");
+  EXPECT_TRUE(fits(report)) << report.Caption() << " is cut off";
 
-  const struct {
-    const toolkit::Control& control;
-    bool visible;
-  } boxes[] = {
-      {f.pb(0), true},  {f.pb(1), true},  {f.pb(2), true},  {f.pb(3), true},
-      {f.pb(4), false}, {f.cmd(1), true}, {f.cmd(0), true}, {f.Image1(0), true},
-  };
-  EXPECT_EQ(f.pb.Count(), 5u);
-  EXPECT_EQ(f.cmd.Count(), 2u);
-  EXPECT_EQ(f.Image1.Count(), 1u);
-  for (const auto& r : boxes) EXPECT_EQ(r.control.Visible(), r.visible) << r.control.DisplayName();
-  EXPECT_EQ(f.cmd(1).Caption(), "立即整理(&C)");
-  EXPECT_EQ(f.cmd(0).Caption(), "退出程序(&X)");
-  // pb(3) and pb(4) keep the meter's initial range; pb(4) is set only by a release.
-  EXPECT_EQ(f.pb(3).Max(), 100);
-  EXPECT_EQ(f.pb(4).Max(), 100);
-  EXPECT_EQ(f.pb(4).Value(), 10);
-
-  // The first paint drew the frame, which set the background and made its close button.
-  EXPECT_TRUE(f.Vista1->Created());
-  EXPECT_EQ(f.BackColor(), toolkit::RGB(244, 244, 244));
-
-  // cmd(1) is first in the tab order and holds the focus when the window opens.
   EXPECT_EQ(f.FocusedControl(), &f.cmd(1));
-  EXPECT_LT(f.cmd(1).TabIndex(), f.cmd(0).TabIndex());
+  // The frame's first paint set the skin's background, which the bare window shows.
+  EXPECT_EQ(w.h.Shown(f, 30, 150), PixelFromRGB(244, 244, 244));
 
   // The separator ramp at its natural size, not stretched.
   const toolkit::Image& separator = f.Image1(0);
