@@ -1,6 +1,6 @@
 // The one reaper collects the children the program starts, and no other: a child another
 // part of the process started is still there for its owner to collect, with its status.
-#include "platform/posix/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/detached_spawn.h"
+#include "platform/linux/detached_spawn.h"
 #include "support/linux_fixtures.h"
 
-namespace platform::posix {
+namespace platform::spawn {
 namespace {
 
 using namespace std::chrono_literals;
@@ -101,4 +101,4 @@ TEST(ChildReaper, CollectsItsOwnChildrenAndLeavesOthersToTheirOwners) {
 }
 
 }  // namespace
-}  // namespace platform::posix
+}  // namespace platform::spawn

@@ -4,7 +4,7 @@
 // some 800 MB of address space that the virtual memory line then lacks.
 #include <sys/types.h>
 
-namespace platform::posix {
+namespace platform::spawn {
 
 // Hands `child` (a child of this process) to the one reaper thread, started on first use,
 // which collects its exit status whenever it ends, holding no descriptor for it (but for the
@@ -20,4 +20,4 @@ void ReapWhenDone(pid_t child);
 // before anything starts children of its own; with none inherited, no thread is started.
 void AdoptInheritedChildren();
 
-}  // namespace platform::posix
+}  // namespace platform::spawn

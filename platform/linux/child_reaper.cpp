@@ -6,7 +6,7 @@
 // descriptor each (pidfd), and the thread still sleeps until one of them ends or a new one is
 // announced: it never wakes on a clock for a child it does not own. With no child at all, the
 // thread sleeps on an eventfd that announces new ones.
-#include "platform/posix/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::posix {
+namespace platform::spawn {
 namespace {
 
 // How long to sleep when the kernel refuses a wait (ENOMEM, say), or when a descriptor to
@@ -265,4 +265,4 @@ void AdoptInheritedChildren() {
   for (const pid_t child : children) ReapWhenDone(child);
 }
 
-}  // namespace platform::posix
+}  // namespace platform::spawn
