@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "app/build_texts.h"
+#include "support/caption_pixels.h"
 #include "support/main_window.h"
 #include "toolkit/colour.h"
 
 namespace {
 
+using testing_support::CaptionFitsItsBox;
+using testing_support::CaptionPixelsAmiss;
 using testing_support::GiB;
 using testing_support::HookedServices;
 using testing_support::MainWindow;
@@ -107,6 +110,50 @@ TEST(MainWindowTick, TextsAndMetersShowMegabyteFigures) {
     // A later tick shows the same, as nothing changed.
     w.h.Run(1000);
     EXPECT_EQ(f.lbl(0).Caption(), c.physical);
+  }
+}
+
+// The longest lines the 64-bit builds show: their address space is a nine-digit figure of
+// megabytes, and so is what is left of it. Each line reaches the screen to its last "M", and
+// its advance fits its box.
+TEST(MainWindowTick, TheWidestFiguresShowWhole) {
+  constexpr platform::SIZE_T TiB = 1024 * 1024 * MiB;
+  struct Case {
+    const char* name;
+    platform::MEMORYSTATUS memory;
+    const char* physical;
+    const char* virtual_space;
+    const char* page_file;
+  };
+  const Case cases[] = {
+      {"x86-64 Linux: 128 TiB of address space",
+       Memory(16 * GiB, 12 * GiB, 128 * TiB, 134217716 * MiB, 24 * GiB, 20 * GiB),
+       "物理内存  12288M/16384M", "虚拟内存  134217716M/134217728M", "页面文件  20480M/24576M"},
+      // The user space of a 64-bit Windows process ends 64 KiB below 128 TiB and starts 64 KiB
+      // above 0.
+      {"64-bit Windows: 128 TiB less 128 KiB", Memory(32 * GiB, 30 * GiB, 128 * TiB - 131072,
+                                                     128 * TiB - 131072 - 88 * MiB, 36 * GiB, 33 * GiB),
+       "物理内存  30720M/32768M", "虚拟内存  134217639M/134217727M", "页面文件  33792M/36864M"},
+      {"arm64 Linux: 256 TiB, all but a megabyte free",
+       Memory(8 * GiB, 7 * GiB, 256 * TiB, 256 * TiB - MiB, 8 * GiB, 7 * GiB),
+       "物理内存  7168M/8192M", "虚拟内存  268435455M/268435456M", "页面文件  7168M/8192M"},
+      // Physical memory and page file reach nine digits only from 95 TiB.
+      {"the largest machines: 64 TiB of memory and 16 TiB of swap",
+       Memory(64 * TiB, 64 * TiB - MiB, 128 * TiB, 128 * TiB - 512 * GiB, 80 * TiB, 80 * TiB - MiB),
+       "物理内存  67108863M/67108864M", "虚拟内存  133693440M/134217728M", "页面文件  83886079M/83886080M"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainWindow w;
+    w.system.memory_status = c.memory;
+    frmMain& f = w.Start();
+    ASSERT_EQ(f.lbl(0).Caption(), c.physical);
+    ASSERT_EQ(f.lbl(1).Caption(), c.virtual_space);
+    ASSERT_EQ(f.lbl(2).Caption(), c.page_file);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(CaptionPixelsAmiss(w.h, f, f.lbl(i)), 0) << f.lbl(i).Caption();
+      EXPECT_TRUE(CaptionFitsItsBox(f.lbl(i))) << f.lbl(i).Caption();
+    }
   }
 }
 
