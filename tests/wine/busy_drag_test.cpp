@@ -1,0 +1,119 @@
+// Drags made while a release keeps orvane.exe busy, under Wine, on an X server of the test's
+// own, with no window manager and under openbox. The program sees the press only once the
+// release's loops are done, by when the pointer has travelled and the button is often up
+// again; the window must still move by the pointer's travel from the press to that button's
+// release, and nothing of the move may outlive the button: the window stays put when the
+// pointer goes on, and the keyboard reaches the program afterwards.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "e2e/support/private_display.h"
+#include "e2e/support/window_manager.h"
+#include "wine/wine_app.h"
+
+namespace wine {
+namespace {
+
+namespace layout = e2e::layout;
+
+struct Desktop {
+  const char* name;
+  const e2e::ManagerSpec* manager;  // null: none
+};
+void PrintTo(const Desktop& d, std::ostream* out) { *out << d.name; }
+
+std::string Where(const std::optional<e2e::Geometry>& g) {
+  return g ? std::to_string(g->x) + "," + std::to_string(g->y) : std::string("(nowhere)");
+}
+
+struct Drag {
+  const char* name;
+  int button;     // X's numbering: 1 left, 2 middle, 3 right
+  int direction;  // up-left or down-right
+};
+
+// One drag, on a display of its own, with the program started afresh: a move left over from
+// one row must not decide the next.
+void DragDuringTheRelease(const e2e::ManagerSpec* spec, const Drag& c) {
+  e2e::PrivateDisplay server;
+  ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+  e2e::WindowManager manager;
+  if (spec != nullptr) {
+    if (const auto started = manager.Start(server.Display(), *spec); !started)
+      GTEST_SKIP() << spec->name << " cannot run here: " << started.message();
+  }
+  WineApp app(server.Display());
+  ASSERT_TRUE(app.Start());
+  if (spec != nullptr) {
+    ASSERT_TRUE(e2e::PollUntil([&] { return app.X().IsManaged(app.Window()); }, 10s, 50ms))
+        << spec->name << " did not take the window on";
+  }
+  const auto before = app.Position();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+  ASSERT_TRUE(app.WaitForImage(ProgressShown, 10s)) << "the release did not start";
+  // Odd steps, sent as fast as the tools go: the whole drag waits in the queue behind the
+  // release, and a travel halved, doubled or cut short on the way would show.
+  constexpr int kSteps = 5;
+  const int dx = 23 * c.direction, dy = 17 * c.direction;
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  ASSERT_TRUE(app.X().ButtonDown(c.button));
+  for (int s = 0; s < kSteps; ++s) ASSERT_TRUE(app.X().MovePointerBy(dx, dy));
+  ASSERT_TRUE(app.X().ButtonUp(c.button));
+  const auto after_drag = app.Capture();
+  ASSERT_TRUE(after_drag);
+  ASSERT_TRUE(ProgressShown(*after_drag)) << "the release was over before the drag: this row drags an idle window";
+  ASSERT_TRUE(app.WaitForImage([](const e2e::Image& i) { return !ProgressShown(i); }, 60s))
+      << "the release never finished, or the window cannot be read back (at " << Where(app.Position()) << ")";
+
+  const int want_x = before->x + kSteps * dx, want_y = before->y + kSteps * dy;
+  std::optional<e2e::Geometry> end;
+  const bool there = e2e::PollUntil(
+      [&] {
+        end = app.Position();
+        return end && end->x == want_x && end->y == want_y;
+      },
+      3s, 20ms);
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(there) << "moved by " << end->x - before->x << "," << end->y - before->y << ", want " << kSteps * dx
+                     << "," << kSteps * dy;
+  // The move is over: the pointer goes on, in steps, without the window.
+  ASSERT_TRUE(app.X().MovePointerBy(-90 * c.direction, 70));
+  ASSERT_TRUE(app.X().MovePointerBy(40, -50 * c.direction));
+  EXPECT_FALSE(e2e::PollUntil(
+      [&] {
+        const auto g = app.Position();
+        return !g || g->x != end->x || g->y != end->y;
+      },
+      500ms, 20ms))
+      << "the window went on following the pointer after the release";
+  // Nothing of the move holds the keyboard or the pointer any more: Alt+X ends the program.
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  ASSERT_TRUE(app.X().Key("alt+x"));
+  const auto status = app.Process().WaitExit(10s);
+  EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "Alt+X did not end the program: " << e2e::DescribeStatus(status);
+}
+
+class DragDuringARelease : public testing::TestWithParam<Desktop> {};
+
+TEST_P(DragDuringARelease, MovesByThePointersTravelAndEndsAtTheRelease) {
+  const e2e::ManagerSpec* spec = GetParam().manager;
+  if (spec != nullptr) {
+    if (const std::string missing = e2e::WindowManager::Missing(*spec); !missing.empty())
+      GTEST_SKIP() << spec->name << " is not installed (no " << missing << "; Debian: " << spec->package << ")";
+  }
+  for (const Drag& c : {Drag{"left", 1, -1}, Drag{"right", 3, 1}, Drag{"middle", 2, -1}}) {
+    SCOPED_TRACE(std::string(c.name) + " button");
+    DragDuringTheRelease(spec, c);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, DragDuringARelease,
+                         testing::Values(Desktop{"none", nullptr}, Desktop{"openbox", &e2e::kOpenbox}),
+                         [](const testing::TestParamInfo<Desktop>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace wine
