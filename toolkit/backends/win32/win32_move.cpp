@@ -7,10 +7,11 @@
 // - The left button, held, with the pointer still where it was pressed: the system's move loop
 //   (the user's own settings of it, snapping, the keyboard's Escape). It holds the thread until
 //   the button is released, while a timer calls the toolkit's pump to keep its tick going.
-// - Any other held button, or a left press taken late, once the pointer has travelled: a move
-//   of our own, inside the program's own loop, counted from the press. The system's loop
-//   follows the left button alone (started for another, it ends on no release of that button
-//   and leaves the next move wrong), and it counts from where the pointer is when it starts.
+// - Any other held button, a left press taken late, once the pointer has travelled, and every
+//   press under Wine: a move of our own, inside the program's own loop, counted from the press.
+//   The system's loop follows the left button alone (started for another, it ends on no
+//   release of that button and leaves the next move wrong), and it counts from where the
+//   pointer is when it starts.
 #include <utility>
 
 #include "toolkit/backends/win32/win32_backend.h"
@@ -22,6 +23,16 @@ namespace {
 void MoveByTravel(HWND hwnd, POINT window_start, POINT from, POINT to) {
   SetWindowPos(hwnd, nullptr, int(window_start.x + to.x - from.x), int(window_start.y + to.y - from.y), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Under Wine the system's move is the X window manager's: Wine hands it over after the press,
+// and a button let go before the manager has taken the pointer (milliseconds on a quiet
+// machine, more on a loaded one) leaves the window following the pointer, with the keyboard,
+// until the next click. Nothing of ours can end that move, so there we never start it. Wine
+// names itself by an export of its ntdll.
+bool SystemMoveMaySlip() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
 }
 
 }  // namespace
@@ -69,7 +80,7 @@ void Win32Backend::BeginMove(WindowId id, int button, const std::function<void()
     return;
   }
 
-  if (button != kLeftButton || pointer.x != from.x || pointer.y != from.y) {
+  if (button != kLeftButton || pointer.x != from.x || pointer.y != from.y || SystemMoveMaySlip()) {
     s.own_move = {hwnd, button, from, window_start};
     SetCapture(hwnd);
     // Caught up with the travel made while the press waited.
