@@ -1,9 +1,10 @@
-// Drags made while a release keeps orvane.exe busy, under Wine, on an X server of the test's
-// own, with no window manager and under openbox. The program sees the press only once the
-// release's loops are done, by when the pointer has travelled and the button is often up
-// again; the window must still move by the pointer's travel from the press to that button's
-// release, and nothing of the move may outlive the button: the window stays put when the
-// pointer goes on, and the keyboard reaches the program afterwards.
+// Drags of orvane.exe under Wine, on an X server of the test's own, with no window manager and
+// under openbox: quick ones while the program is idle, and drags made while a release keeps it
+// busy, whose press the program sees only once the release's loops are done, by when the
+// pointer has travelled and the button is up again. Each moves the window by the pointer's
+// travel from the press to that button's release, and nothing of the move outlives the
+// button: the window stays put when the pointer goes on, and the keyboard reaches the program
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -33,11 +34,12 @@ struct Drag {
   const char* name;
   int button;     // X's numbering: 1 left, 2 middle, 3 right
   int direction;  // up-left or down-right
+  bool during_release;
 };
 
 // One drag, on a display of its own, with the program started afresh: a move left over from
 // one row must not decide the next.
-void DragDuringTheRelease(const e2e::ManagerSpec* spec, const Drag& c) {
+void DragOnce(const e2e::ManagerSpec* spec, const Drag& c) {
   e2e::PrivateDisplay server;
   ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
   e2e::WindowManager manager;
@@ -53,21 +55,26 @@ void DragDuringTheRelease(const e2e::ManagerSpec* spec, const Drag& c) {
   }
   const auto before = app.Position();
   ASSERT_TRUE(before);
-  ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
-  ASSERT_TRUE(app.WaitForImage(ProgressShown, 10s)) << "the release did not start";
-  // Odd steps, sent as fast as the tools go: the whole drag waits in the queue behind the
-  // release, and a travel halved, doubled or cut short on the way would show.
+  if (c.during_release) {
+    ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+    ASSERT_TRUE(app.WaitForImage(ProgressShown, 10s)) << "the release did not start";
+  }
+  // Odd steps, sent as fast as the tools go: during a release the whole drag waits in the
+  // queue behind it; idle, the button is let go a few milliseconds after the press is taken.
+  // A travel halved, doubled or cut short on the way would show.
   constexpr int kSteps = 5;
   const int dx = 23 * c.direction, dy = 17 * c.direction;
   ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
   ASSERT_TRUE(app.X().ButtonDown(c.button));
   for (int s = 0; s < kSteps; ++s) ASSERT_TRUE(app.X().MovePointerBy(dx, dy));
   ASSERT_TRUE(app.X().ButtonUp(c.button));
-  const auto after_drag = app.Capture();
-  ASSERT_TRUE(after_drag);
-  ASSERT_TRUE(ProgressShown(*after_drag)) << "the release was over before the drag: this row drags an idle window";
-  ASSERT_TRUE(app.WaitForImage([](const e2e::Image& i) { return !ProgressShown(i); }, 60s))
-      << "the release never finished, or the window cannot be read back (at " << Where(app.Position()) << ")";
+  if (c.during_release) {
+    const auto after_drag = app.Capture();
+    ASSERT_TRUE(after_drag);
+    ASSERT_TRUE(ProgressShown(*after_drag)) << "the release was over before the drag: this row drags an idle window";
+    ASSERT_TRUE(app.WaitForImage([](const e2e::Image& i) { return !ProgressShown(i); }, 60s))
+        << "the release never finished, or the window cannot be read back (at " << Where(app.Position()) << ")";
+  }
 
   const int want_x = before->x + kSteps * dx, want_y = before->y + kSteps * dy;
   std::optional<e2e::Geometry> end;
@@ -97,21 +104,23 @@ void DragDuringTheRelease(const e2e::ManagerSpec* spec, const Drag& c) {
   EXPECT_TRUE(e2e::ExitedWith(status, 0)) << "Alt+X did not end the program: " << e2e::DescribeStatus(status);
 }
 
-class DragDuringARelease : public testing::TestWithParam<Desktop> {};
+class WineDrag : public testing::TestWithParam<Desktop> {};
 
-TEST_P(DragDuringARelease, MovesByThePointersTravelAndEndsAtTheRelease) {
+TEST_P(WineDrag, MovesByThePointersTravelAndEndsAtTheReleaseIdleOrBusy) {
   const e2e::ManagerSpec* spec = GetParam().manager;
   if (spec != nullptr) {
     if (const std::string missing = e2e::WindowManager::Missing(*spec); !missing.empty())
       GTEST_SKIP() << spec->name << " is not installed (no " << missing << "; Debian: " << spec->package << ")";
   }
-  for (const Drag& c : {Drag{"left", 1, -1}, Drag{"right", 3, 1}, Drag{"middle", 2, -1}}) {
-    SCOPED_TRACE(std::string(c.name) + " button");
-    DragDuringTheRelease(spec, c);
+  for (const Drag& c : {Drag{"left button, idle", 1, -1, false}, Drag{"left button, during a release", 1, -1, true},
+                        Drag{"right button, during a release", 3, 1, true},
+                        Drag{"middle button, during a release", 2, -1, true}}) {
+    SCOPED_TRACE(c.name);
+    DragOnce(spec, c);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, DragDuringARelease,
+INSTANTIATE_TEST_SUITE_P(Managers, WineDrag,
                          testing::Values(Desktop{"none", nullptr}, Desktop{"openbox", &e2e::kOpenbox}),
                          [](const testing::TestParamInfo<Desktop>& param) { return std::string(param.param.name); });
 
