@@ -53,6 +53,8 @@ std::int64_t AtspiBridge::IdOfPath(const char* path) {
   if (p == kRootPath) return 0;
   if (p.size() <= kPrefix.size() || p.substr(0, kPrefix.size()) != kPrefix) return -1;
   const std::string_view digits = p.substr(kPrefix.size());
+  // One path per node: "01" is not another name of node 1.
+  if (digits.front() == '0') return -1;
   AccessibleId id = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
   if (error != std::errc() || end != digits.data() + digits.size() || id == 0) return -1;
