@@ -117,7 +117,7 @@ void AtspiBridge::AskAddress() {
     return;
   // Held until the next question or the connection's end: a floating one outlived the
   // connection, and one kept per question would pile up as the name changes owners.
-  sd_bus_slot_unref(address_slot_);
+  if (address_slot_) sd_bus_slot_unref(address_slot_);
   address_slot_ = slot;
   asking_address_ = true;
 }
