@@ -4,7 +4,11 @@
 // client that sends nonsense and floods of calls.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +141,32 @@ TEST(AtspiFaults, NonsenseAndFloodsOfCallsAreAnsweredOrRefusedAndTheWindowGoesOn
   const AtspiNode again = c.Read(button);
   EXPECT_EQ(again.name, "立即整理(C)");
   EXPECT_EQ(c.ReadWindow(*d.application).size(), rows.size());
+  ExpectRunningAsUsual(d.app);
+}
+
+TEST(AtspiFaults, ABusThatStopsReadingUnderAListenerLeavesTheWindowRunning) {
+  ListenedTo d;
+  ASSERT_TRUE(d.Start());
+  // The accessibility bus: the daemon whose socket is in the session's runtime directory (the
+  // bus launcher that started it detached itself from the session bus).
+  const std::string socket = (d.session->Dir().Path() / "at-spi" / "bus").string();
+  pid_t bus = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline");
+    std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (command.find("dbus-daemon") != std::string::npos && command.find("--address=unix:path=" + socket) != std::string::npos)
+      bus = pid_t(std::stol(name));
+  }
+  ASSERT_NE(bus, 0) << "no accessibility bus daemon found";
+  ASSERT_EQ(::kill(bus, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{bus};
+  // Ticks go on sending events to a bus that reads none of them; the window goes on.
   ExpectRunningAsUsual(d.app);
 }
 

@@ -56,6 +56,7 @@ class SessionBus {
 
   bool Ok() const { return !address_.empty(); }
   const std::string& Address() const { return address_; }
+  pid_t Pid() const { return daemon_.Pid(); }
   const TempDir& Dir() const { return dir_; }
   // What a program of this session gets: its bus, and a runtime directory of its own (where
   // the accessibility bus puts its socket).

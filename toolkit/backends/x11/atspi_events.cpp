@@ -35,11 +35,16 @@ void Emit(sd_bus* bus, const std::string& path, const char* interface, const cha
 }
 
 constexpr const char* kObject = "org.a11y.atspi.Event.Object";
+// A bus that stops reading (stopped, hung) would have every tick's events pile up in our write
+// queue; beyond this many waiting, events are dropped until it reads again.
+constexpr std::uint64_t kMostEventsWaiting = 256;
 
 }  // namespace
 
 void AtspiBridge::AccessibleChanged(const AccessibleEvent& e) {
   if (a11y_ == nullptr) return;
+  std::uint64_t waiting = 0;
+  if (sd_bus_get_n_queued_write(a11y_, &waiting) < 0 || waiting > kMostEventsWaiting) return;
   AccessibleNode node;
   if (!tree_.Describe(e.node, node)) return;
   const std::string path = PathOf(e.node);

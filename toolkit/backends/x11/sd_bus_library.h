@@ -11,7 +11,7 @@ namespace toolkit {
 #define ORVANE_SD_BUS_FUNCTIONS(X)                                                                        \
   X(sd_bus_add_fallback_vtable) X(sd_bus_add_match_async) X(sd_bus_add_object_vtable)                     \
   X(sd_bus_call_method_async) X(sd_bus_close_unref) X(sd_bus_error_set) X(sd_bus_get_events)              \
-  X(sd_bus_get_fd) X(sd_bus_get_timeout) X(sd_bus_get_unique_name) X(sd_bus_is_open)                      \
+  X(sd_bus_get_fd) X(sd_bus_get_n_queued_write) X(sd_bus_get_timeout) X(sd_bus_get_unique_name) X(sd_bus_is_open)                      \
   X(sd_bus_match_signal_async) X(sd_bus_message_append) X(sd_bus_message_close_container)                 \
   X(sd_bus_message_enter_container) X(sd_bus_message_get_path) X(sd_bus_message_is_method_error)          \
   X(sd_bus_message_new_method_return) X(sd_bus_message_new_signal) X(sd_bus_message_open_container)       \
