@@ -98,6 +98,8 @@ void frmMain::CreateControls() {
   label(11, 3360, 3840, 495, 255, "主页:", kText);
   label(6, 3840, 3840, 1455, 255, build_texts::ContactEmail, kText);
   Vista1 = &AddControl<Vista>("Vista1", -1, 0, 0, 0, 0);
+  // The lines a click opens are links to a screen reader.
+  for (int i : {6, 7, 10}) lbl(i).SetAccessibleRole(toolkit::AccessibleRole::Link);
 
   // cmd(1) first in the tab order, so it holds the focus when the window opens.
   cmd(1).SetTabIndex(0);

@@ -69,6 +69,17 @@ void cmdMize::UserControl_MouseUp(int, int, double, double) {
 
 void cmdMize::UserControl_Click() { RaiseEvent("Click", Click); }
 
+bool cmdMize::DescribeAccessible(toolkit::AccessibleNode& out) const {
+  DescribeControl(out);
+  out.role = toolkit::AccessibleRole::PushButton;
+  out.actions.push_back({"click", 0});
+  return true;
+}
+
+void cmdMize::DoAccessibleAction(int index) {
+  if (index == 0) UserControl_Click();
+}
+
 void cmdMize::timFocus_Timer() {
   if (m_State == 2) return;  // held down: wait for the release
   platform::POINT pt;

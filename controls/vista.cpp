@@ -92,6 +92,7 @@ void Vista::DrawFace() {
 
   cmdClose = &p.Controls().Add<cmdMize>("cmdClose", [this](std::string_view name) { cmdClose_ObjectEvent(name); });
   cmdClose->SetPicture(LoadResPicture(kCloseBitmap));
+  cmdClose->SetAccessibleName("关闭");
   cmdClose->Move(W - 750, 30, 630, 225);
   cmdClose->SetVisible(true);
 }

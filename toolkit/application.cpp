@@ -19,9 +19,13 @@ constexpr int kMaxInputPerRound = 4096;
 constexpr int kMaxNesting = 4;
 }  // namespace
 
-Application::Application(DisplayBackend& backend) : backend_(backend) { g_current = this; }
+Application::Application(DisplayBackend& backend) : backend_(backend) {
+  g_current = this;
+  backend_.AttachAccessibility(&accessible_);
+}
 
 Application::~Application() {
+  backend_.AttachAccessibility(nullptr);
   if (g_current == this) g_current = nullptr;
 }
 
@@ -57,6 +61,8 @@ void Application::DoEvents() {
   const bool drop_presses = depth_ > kMaxNesting;
   for (int round = 0; round < kMaxRounds; ++round) {
     bool busy = DispatchInput(drop_presses);
+    // A screen reader's actions run where a click would, and are held back where presses are.
+    if (!drop_presses) busy |= accessible_.RunRequestedActions();
     busy |= PaintAll();
     // What a tick changed is painted and shown in the same round: an idle wake-up then ends
     // after one more look at the input instead of two.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/accessible.h"
 #include "toolkit/backend.h"
 #include "toolkit/handles.h"
 
@@ -28,6 +29,8 @@ class Application {
   static Application& Current();
 
   DisplayBackend& Backend() { return backend_; }
+  // Every form and control as a screen reader sees them; the backend bridges it.
+  AccessibleTree& Accessibility() { return accessible_; }
   std::int64_t Now() { return backend_.NowMs(); }
 
   // Dispatches everything pending (input, paints, due timers) and returns. Called from
@@ -65,6 +68,7 @@ class Application {
   std::int64_t NextTimerDue();
 
   DisplayBackend& backend_;
+  AccessibleTree accessible_;  // before the forms and controls, which join it
   std::vector<Form*> forms_;
   std::vector<Timer*> timers_;
   HWND last_handle_ = 0x100;

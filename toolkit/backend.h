@@ -30,6 +30,7 @@
 
 namespace toolkit {
 
+class AccessibleTree;
 using WindowId = std::uint32_t;  // a top-level window of ours; 0 is none
 
 struct BackendEvent {
@@ -111,6 +112,10 @@ class DisplayBackend {
   virtual void WaitFor(std::int64_t ms) = 0;
   // Monotonic milliseconds.
   virtual std::int64_t NowMs() = 0;
+
+  // The application's accessible tree (toolkit/accessible.h), to bridge to the platform's
+  // screen readers; null when the application goes. A backend without a bridge ignores it.
+  virtual void AttachAccessibility(AccessibleTree* tree) { (void)tree; }
 };
 
 }  // namespace toolkit

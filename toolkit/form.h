@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/accessible.h"
 #include "toolkit/backend.h"
 #include "toolkit/damage_list.h"
 #include "toolkit/event.h"
@@ -37,7 +38,7 @@ class ControlCollection {
   Form& form_;
 };
 
-class Form : public Surface {
+class Form : public Surface, public AccessibleObject {
  public:
   Form();
   ~Form() override;
@@ -90,6 +91,10 @@ class Form : public Surface {
   virtual void Form_MouseDown(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
   virtual void Form_MouseMove(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
   virtual void Form_MouseUp(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
+
+  // The window's frame node: its caption, its controls under it.
+  bool DescribeAccessible(AccessibleNode& out) const override;
+  std::vector<const AccessibleObject*> AccessibleChildren() const override;
 
  private:
   // The message loop's entry points.

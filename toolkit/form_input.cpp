@@ -89,6 +89,9 @@ void Form::MoveFocus(UserControl* to) {
   focus_ = to;
   if (from) from->UserControl_LostFocus();
   if (to) to->UserControl_GotFocus();
+  // Told after the controls' own handlers, so a reader that asks finds the new looks.
+  if (from && focus_ != from) from->NotifyFocus(false);
+  if (to && focus_ == to) to->NotifyFocus(true);
 }
 
 void Form::FocusNext() {

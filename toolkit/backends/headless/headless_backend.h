@@ -10,11 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "toolkit/accessible.h"
 #include "toolkit/backend.h"
 
 namespace toolkit {
 
-class HeadlessBackend : public DisplayBackend {
+class HeadlessBackend : public DisplayBackend, private AccessibleListener {
  public:
   enum class Clock { Virtual, Real };
   // `scale` from 1 to kMaxScale (display_scale.h); outside that it is taken as the nearest.
@@ -41,6 +42,7 @@ class HeadlessBackend : public DisplayBackend {
   bool NextEvent(BackendEvent& out) override;
   void WaitFor(std::int64_t ms) override;
   std::int64_t NowMs() override;
+  void AttachAccessibility(AccessibleTree* tree) override;
 
   // Driving it, as a user would.
   void AdvanceTime(std::int64_t ms) { virtual_now_ += ms; }
@@ -53,6 +55,8 @@ class HeadlessBackend : public DisplayBackend {
   void SetWorkArea(std::optional<PixelRect> area) { desk_.work_area = area; }
   // Another program's window lies above ours over `area` (screen pixels); empty removes it.
   void SetForeignWindow(const PixelRect& area) { foreign_ = area; }
+  // A screen reader starts or stops listening: only while one listens are changes recorded.
+  void SetAccessibilityListening(bool on);
   // The display goes away.
   void CloseDisplay();
   void Expose(WindowId w);
@@ -75,6 +79,11 @@ class HeadlessBackend : public DisplayBackend {
   WindowId LastWindow() const { return last_id_; }
   // How often the loop asked for an event: one DoEvents with nothing to do asks once.
   int Polls() const { return polls_; }
+  // The accessible tree as a screen reader reads it now (empty without an application), and
+  // the changes recorded while one listened, oldest first.
+  std::vector<AccessibleNode> AccessibleRows() const;
+  const std::vector<AccessibleEvent>& AccessibleEvents() const { return accessible_events_; }
+  void ClearAccessibleEvents() { accessible_events_.clear(); }
   // The screen as a user sees it: the desktop colour, the presented pixels of our shown
   // windows within their shapes, the foreign window on top.
   Bitmap Screen() const;
@@ -88,6 +97,7 @@ class HeadlessBackend : public DisplayBackend {
   WindowId Under(Point screen) const;
   Point Local(WindowId w, Point screen) const;
   void Post(BackendEvent ev) { queue_.push_back(ev); }
+  void AccessibleChanged(const AccessibleEvent& event) override { accessible_events_.push_back(event); }
 
   DesktopLayout desk_;
   Clock clock_;
@@ -108,6 +118,9 @@ class HeadlessBackend : public DisplayBackend {
     Point start_pointer, start_window;
   };
   std::optional<Move> move_;
+  AccessibleTree* accessible_ = nullptr;
+  bool accessible_listening_ = false;
+  std::vector<AccessibleEvent> accessible_events_;
 };
 
 // RGBA; pixels outside `shape` (when given) have alpha 0, the rest 255. The image may be the
