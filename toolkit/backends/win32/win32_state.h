@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "toolkit/backend.h"
 #include "toolkit/placement.h"
@@ -16,6 +17,8 @@
 #undef RGB
 
 namespace toolkit {
+
+class Win32Accessibility;
 
 // The window's last presented pixels, kept for WM_PAINT: the system may ask for any part of
 // the window again at any time (uncovered, restored), and the DIB answers without the toolkit.
@@ -49,6 +52,8 @@ struct Win32State {
   std::map<WindowId, Win32Window> windows;
   WindowId next_id = 1;
   std::deque<BackendEvent> queue;
+  // The MSAA bridge (win32_accessibility.h); shared with the objects a screen reader holds.
+  std::shared_ptr<Win32Accessibility> accessibility;
 
   // The system's move loop is running: messages are its to take, not ours.
   bool moving = false;
@@ -80,6 +85,10 @@ inline constexpr UINT kMoveTickMs = 50;
 
 // win32_window_proc.cpp
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// win32_accessibility.cpp
+// WM_GETOBJECT: true, with the answer in `out`, when the bridge answers it.
+bool AnswerGetObject(Win32State& s, HWND hwnd, WindowId id, WPARAM wparam, LPARAM lparam, LRESULT& out);
 
 // win32_backend.cpp
 // The desktop as it is now: the primary monitor and its work area.
