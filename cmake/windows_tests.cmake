@@ -32,3 +32,9 @@ target_compile_definitions(orvane_unit_tests PRIVATE ORVANE_TEST_DATA_DIR="${CMA
   ORVANE_VERSION_MINOR=${PROJECT_VERSION_MINOR} ORVANE_VERSION_STRING="${PROJECT_VERSION}")
 # The resource tests read the built program.
 add_dependencies(orvane_unit_tests orvane)
+
+# The screen reader's side of the accessibility tests under Wine (tests/wine): a client that
+# reads orvane.exe's window through MSAA from another process. -luuid goes before -loleacc:
+# the other order defines IID_IAccessible twice on x86-64.
+add_executable(orvane_msaa_client ${CMAKE_CURRENT_SOURCE_DIR}/wine/msaa_client.cpp)
+target_link_libraries(orvane_msaa_client PRIVATE orvane_windows_headers uuid oleacc ole32 oleaut32)
