@@ -33,11 +33,12 @@ void Control::SetVisible(bool v) {
   if (visible_ == v) return;
   visible_ = v;
   if (parent_ && IsVisual()) parent_->Invalidate(PixelBounds());
-  VisibilityChanged();
+  // The state first: what the control says on appearing (a label its text) follows it.
   if (AccessibleListening()) {
     NotifyAccessible(AccessibleEvent::Kind::StateChanged, accessible_state::kVisible, v);
     if (parent_ && parent_->Window()) NotifyAccessible(AccessibleEvent::Kind::StateChanged, accessible_state::kShowing, v);
   }
+  VisibilityChanged();
 }
 
 const AccessibleObject* Control::AccessibleParent() const { return parent_; }

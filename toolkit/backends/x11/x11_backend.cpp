@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "toolkit/backends/scaled_pixels.h"
+#include "toolkit/backends/x11/atspi_bridge.h"
 #include "toolkit/backends/x11/x11_state.h"
 
 #include <X11/XKBlib.h>
@@ -103,6 +104,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError
 X11Backend::X11Backend(std::unique_ptr<X11State> state) : s_(std::move(state)) {}
 
 X11Backend::~X11Backend() {
+  atspi_.reset();
   X11State& s = *s_;
   EndMove(s);
   for (auto& [xid, w] : s.windows) {
@@ -258,11 +260,14 @@ void X11Backend::WaitFor(std::int64_t ms) {
   // The server has what we asked for before we sleep; what it sent meanwhile wakes the poll.
   FlushRequests(s);
   if (LastKnownRequestProcessed(s.display) != s.read_mark) return;  // look again first
-  pollfd p{ConnectionNumber(s.display), POLLIN, 0};
+  pollfd p[1 + AtspiBridge::kMostDescriptors] = {{ConnectionNumber(s.display), POLLIN, 0}};
   int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
   // A move the manager makes for us is looked at every few milliseconds until it ends.
   if (const int watch = WatchTimeoutMs(s); watch >= 0 && (timeout < 0 || timeout > watch)) timeout = watch;
-  if (poll(&p, 1, timeout) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();
+  // The screen reader's bus shares the one wait: nothing of it is looked at unless it woke us.
+  const int more = AccessibilityWait(p + 1, timeout);
+  if (poll(p, nfds_t(1 + more), timeout) > 0 && (p[0].revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();
+  AccessibilityRun(p + 1, more);
 }
 
 std::int64_t X11Backend::NowMs() {

@@ -7,11 +7,14 @@
 // first, the process writes the same line and exits with status 1 at once.
 #include <memory>
 
+#include <poll.h>
+
 #include "toolkit/backend.h"
 
 namespace toolkit {
 
 struct X11State;
+class AtspiBridge;
 
 class X11Backend final : public DisplayBackend {
  public:
@@ -58,6 +61,8 @@ class X11Backend final : public DisplayBackend {
   // A negative `ms` waits without limit.
   void WaitFor(std::int64_t ms) override;
   std::int64_t NowMs() override;
+  // Screen readers reach the tree through AT-SPI (x11_accessibility.cpp).
+  void AttachAccessibility(AccessibleTree* tree) override;
 
  private:
   explicit X11Backend(std::unique_ptr<X11State> state);
@@ -65,7 +70,12 @@ class X11Backend final : public DisplayBackend {
   // any Xlib call that would read, so the loss is reported as Closed rather than found by Xlib.
   bool ConnectionLost();
 
+  // The bridge's descriptors in the wait, and its turn after it.
+  int AccessibilityWait(pollfd* fds, int& timeout_ms);
+  void AccessibilityRun(const pollfd* fds, int count);
+
   std::unique_ptr<X11State> s_;
+  std::unique_ptr<AtspiBridge> atspi_;  // gone before the connection it asks about
 };
 
 }  // namespace toolkit
