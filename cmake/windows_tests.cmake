@@ -25,7 +25,8 @@ file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/
 add_executable(orvane_unit_tests ${unit_sources} ${windows_sources})
 target_include_directories(orvane_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(orvane_unit_tests SYSTEM PRIVATE ${STB_INCLUDE_DIR})  # to read PNGs back
-target_link_libraries(orvane_unit_tests PRIVATE orvane_core orvane_windows_headers gtest gmock gtest_main psapi version)
+target_link_libraries(orvane_unit_tests PRIVATE orvane_core orvane_windows_headers gtest gmock gtest_main psapi version
+                                        oleacc)
 target_compile_definitions(orvane_unit_tests PRIVATE ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
   ORVANE_GLYPH_COVERAGE="${PROJECT_SOURCE_DIR}/resources/glyphs/coverage.txt"
   ORVANE_EXE="$<TARGET_FILE:orvane>" ORVANE_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
