@@ -2,7 +2,6 @@
 // due, and letting the connections run.
 #include "toolkit/backends/x11/atspi_bridge.h"
 
-#include <systemd/sd-bus.h>
 #include <time.h>
 
 #include <charconv>

@@ -14,7 +14,6 @@
 // they have something. A connection that fails or dies is dropped: the program goes on as
 // without a bridge.
 #include <poll.h>
-#include <systemd/sd-bus.h>
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "toolkit/accessible.h"
+#include "toolkit/backends/x11/sd_bus_library.h"
 
 
 namespace toolkit {

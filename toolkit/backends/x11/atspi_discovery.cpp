@@ -2,7 +2,6 @@
 // desktop where no one uses a screen reader must not get its bus launcher, bus and registry
 // started by us.
 #include <sys/stat.h>
-#include <systemd/sd-bus.h>
 
 #include <cstdlib>
 #include <string>
@@ -32,7 +31,7 @@ bool LocalSocketAddress(const std::string& address) {
 // A connection to `address` as a bus client, started (its socket connected, its greeting
 // queued) but not waited for; null when it cannot be made.
 sd_bus* StartClient(const std::string& address) {
-  if (!LocalSocketAddress(address)) return nullptr;
+  if (!LocalSocketAddress(address) || !LoadSdBus()) return nullptr;
   sd_bus* bus = nullptr;
   if (sd_bus_new(&bus) < 0) return nullptr;
   if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||

@@ -1,7 +1,6 @@
 // The tree's changes as AT-SPI event signals. The tree tells us of them only while a client
 // has registered for events; each is one signal (a focus gained two: the state and the focus
 // event screen readers follow), sent without waiting for the bus.
-#include <systemd/sd-bus.h>
 
 #include "toolkit/backends/x11/atspi_bridge.h"
 #include "toolkit/backends/x11/atspi_objects.h"

@@ -4,7 +4,6 @@
 // has gone gets an error, never a stale answer.
 #include "toolkit/backends/x11/atspi_objects.h"
 
-#include <systemd/sd-bus.h>
 
 #include <cctype>
 #include <cstring>
@@ -193,7 +192,7 @@ ATSPI_METHOD(GetInterfaces, {
   return e < 0 ? e : sd_bus_message_close_container(r);
 })
 
-const sd_bus_vtable kAccessible[] = {
+sd_bus_vtable kAccessible[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("Name", "s", GetName, 0, 0),
     SD_BUS_PROPERTY("Description", "s", GetDescription, 0, 0),
@@ -250,7 +249,7 @@ ATSPI_METHOD(GetApplicationBusAddress, {
   return sd_bus_message_append(r, "s", "");
 })
 
-const sd_bus_vtable kApplication[] = {
+sd_bus_vtable kApplication[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("ToolkitName", "s", GetToolkitName, 0, 0),
     SD_BUS_PROPERTY("Version", "s", GetVersion, 0, 0),
@@ -322,7 +321,7 @@ ATSPI_METHOD(GetAlpha, {
   return sd_bus_message_append(r, "d", 1.0);
 })
 
-const sd_bus_vtable kComponent[] = {
+sd_bus_vtable kComponent[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("Contains", "iiu", "b", Contains, 0),
     SD_BUS_METHOD("GetAccessibleAtPoint", "iiu", "(so)", GetAccessibleAtPoint, 0),
@@ -390,7 +389,7 @@ ATSPI_METHOD(DoAction, {
   return sd_bus_message_append(r, "b", b.Tree().RequestAction(AccessibleId(t.id), int(i)));
 })
 
-const sd_bus_vtable kAction[] = {
+sd_bus_vtable kAction[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("NActions", "i", GetNActions, 0, 0),
     SD_BUS_METHOD("GetDescription", "i", "s", GetActionDescription, 0),
@@ -425,7 +424,7 @@ ATSPI_PROPERTY(GetValueText, {
   return sd_bus_message_append(r, "s", (std::to_string(t.node.value) + "%").c_str());
 })
 
-const sd_bus_vtable kValue[] = {
+sd_bus_vtable kValue[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("MinimumValue", "d", GetMinimumValue, 0, 0),
     SD_BUS_PROPERTY("MaximumValue", "d", GetMaximumValue, 0, 0),
@@ -441,7 +440,7 @@ int GetItems(sd_bus_message* m, void*, sd_bus_error*) {
   return sd_bus_reply_method_return(m, "a((so)(so)(so)iiassusau)", 0);
 }
 
-const sd_bus_vtable kCache[] = {
+sd_bus_vtable kCache[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", GetItems, 0),
     SD_BUS_VTABLE_END,
@@ -489,9 +488,12 @@ PixelRect AtspiExtents(const AtspiScreen& screen, const AccessibleNode& node, st
 bool AddAtspiObjects(AtspiBridge& bridge, std::vector<sd_bus_slot*>& slots) {
   struct Interface {
     const char* name;
-    const sd_bus_vtable* vtable;
+    sd_bus_vtable* vtable;
     sd_bus_object_find_t find;
   };
+  // The format the loaded library knows its vtables by (sd_bus_library.h).
+  for (sd_bus_vtable* v : {kAccessible, kApplication, kComponent, kAction, kValue, kCache})
+    v[0].x.start.vtable_format_reference = sd_bus_vtable_format_reference;
   const Interface interfaces[] = {
       {"org.a11y.atspi.Accessible", kAccessible, Find<AnyObject>},
       {"org.a11y.atspi.Application", kApplication, Find<RootOnly>},

@@ -1,6 +1,5 @@
 // On the accessibility bus: our objects, the registry's knowledge of us (Embed) and of who
 // listens for events (GetRegisteredEvents and its two signals).
-#include <systemd/sd-bus.h>
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 // over its accessible tree, told where our windows lie on the screen, and given the X root
 // window's AT_SPI_BUS property, where a desktop's accessibility bus may announce itself.
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "toolkit/backends/x11/atspi_bridge.h"
@@ -35,6 +36,11 @@ std::string RootBusAddress(X11State& s) {
 
 void X11Backend::AttachAccessibility(AccessibleTree* tree) {
   atspi_.reset();
+  accessible_tree_ = tree;
+}
+
+void X11Backend::StartAccessibility() {
+  AccessibleTree* tree = std::exchange(accessible_tree_, nullptr);
   if (tree == nullptr) return;
   X11State* s = s_.get();
   AtspiScreen screen;

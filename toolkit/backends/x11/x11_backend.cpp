@@ -257,6 +257,12 @@ bool X11Backend::NextEvent(BackendEvent& out) {
 void X11Backend::WaitFor(std::int64_t ms) {
   X11State& s = *s_;
   if (s.closed || !s.synthetic.empty() || XQLength(s.display) > 0) return;
+  // Screen readers' buses are looked for at the first wait, once the first frame is on the
+  // screen; what that asked of the server may have brought events in, so look again first.
+  if (accessible_tree_ != nullptr) {
+    StartAccessibility();
+    return;
+  }
   // The server has what we asked for before we sleep; what it sent meanwhile wakes the poll.
   FlushRequests(s);
   if (LastKnownRequestProcessed(s.display) != s.read_mark) return;  // look again first

@@ -73,8 +73,10 @@ class X11Backend final : public DisplayBackend {
   // The bridge's descriptors in the wait, and its turn after it.
   int AccessibilityWait(pollfd* fds, int& timeout_ms);
   void AccessibilityRun(const pollfd* fds, int count);
+  void StartAccessibility();
 
   std::unique_ptr<X11State> s_;
+  AccessibleTree* accessible_tree_ = nullptr;  // attached, its bridge not started yet
   std::unique_ptr<AtspiBridge> atspi_;  // gone before the connection it asks about
 };
 
