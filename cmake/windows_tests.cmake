@@ -37,5 +37,5 @@ add_dependencies(orvane_unit_tests orvane)
 # The screen reader's side of the accessibility tests under Wine (tests/wine): a client that
 # reads orvane.exe's window through MSAA from another process. -luuid goes before -loleacc:
 # the other order defines IID_IAccessible twice on x86-64.
-add_executable(orvane_msaa_client ${CMAKE_CURRENT_SOURCE_DIR}/wine/msaa_client.cpp)
+add_executable(orvane_msaa_client ${CMAKE_CURRENT_SOURCE_DIR}/wine/windows/msaa_client.cpp)
 target_link_libraries(orvane_msaa_client PRIVATE orvane_windows_headers uuid oleacc ole32 oleaut32)
