@@ -1,8 +1,8 @@
 // orvane.exe under Wine as a screen reader reads it through MSAA, from another process: the
-// MSAA client (windows/msaa_client.cpp, built with the Windows tests) finds every node of the table the
-// headless and AT-SPI tests read, with its role, name, states, value, default action, shortcut
-// and place on the screen at 1x and 2x; its default actions do what a click does; and the
-// WinEvents of a release, a tick and a focus move reach it.
+// MSAA client (windows/msaa_client.cpp, built with the Windows tests) finds every node of the
+// table the headless and AT-SPI tests read, with its role, name, states, value, default action,
+// shortcut and place on the screen at 1x and 2x; its default actions do what a click does; and
+// the WinEvents of a release, a tick and a focus move reach it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -6,8 +6,9 @@
 // Nothing of it costs a program nobody reads: the accessibility library is loaded, and the
 // thread joins COM, at the first request for our object (a screen reader, or the system's UI
 // Automation proxy, asking), and the tree is listened to only from then on; until then
-// WM_GETOBJECT is one comparison. The object answers on the window's thread, from the messages the program's own
-// loop dispatches; a default action is queued for that loop, never run inside the COM call.
+// WM_GETOBJECT is one comparison. The object answers on the window's thread, from the
+// messages the program's own loop dispatches; a default action is queued for that loop, never
+// run inside the COM call.
 #include <memory>
 
 #include "toolkit/accessible.h"
