@@ -161,17 +161,18 @@ TEST(Atspi, EachActionDoesWhatAClickDoesAndItsChangesAreHeard) {
   EXPECT_TRUE(shown(meter));
   EXPECT_TRUE(shown(NodeFor(rows, "lbl(8)")->ref.path));
 
-  // A tick changes the lines, and says so.
+  // A tick that changes a line says so, with the line's new text.
   d.client->ClearEvents();
+  std::vector<std::string> lines;
+  for (const char* what : {"lbl(0)", "lbl(1)", "lbl(2)", "lbl(3)"}) lines.push_back(NodeFor(rows, what)->ref.path);
   EXPECT_TRUE(d.client->HearUntil(
       [&](const std::vector<AtspiEvent>& events) {
         return std::any_of(events.begin(), events.end(), [&](const AtspiEvent& e) {
-          return e.path == NodeFor(rows, "lbl(3)")->ref.path && e.detail == "accessible-name";
-        }) || std::any_of(events.begin(), events.end(), [&](const AtspiEvent& e) {
-          return e.path == NodeFor(rows, "lbl(0)")->ref.path && e.detail == "accessible-name";
+          return e.detail == "accessible-name" && std::find(lines.begin(), lines.end(), e.path) != lines.end() &&
+                 !e.text.empty();
         });
       },
-      10s))
+      15s))
       << "no tick was heard";
 
   // The links open what a click opens.

@@ -119,6 +119,9 @@ void AtspiBridge::DropA11y() {
 void AtspiBridge::DropSession() {
   for (sd_bus_slot* slot : session_slots_) sd_bus_slot_unref(slot);
   session_slots_.clear();
+  // Without any bus sd-bus was never loaded: nothing of it may be called.
+  if (address_slot_) sd_bus_slot_unref(address_slot_);
+  address_slot_ = nullptr;
   if (session_) sd_bus_close_unref(session_);
   session_ = nullptr;
   asking_address_ = false;

@@ -103,6 +103,7 @@ class AtspiBridge final : private AccessibleListener {
   sd_bus* a11y_ = nullptr;
   std::vector<sd_bus_slot*> session_slots_;
   std::vector<sd_bus_slot*> a11y_slots_;
+  sd_bus_slot* address_slot_ = nullptr;  // the last GetAddress call
   bool asking_address_ = false;
   std::string unique_name_;
   std::pair<std::string, std::string> desktop_;

@@ -115,7 +115,10 @@ void AtspiBridge::AskAddress() {
   if (sd_bus_call_method_async(session_, &slot, kA11yBusName, "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
                                &AtspiBridge::OnAddress, this, "") < 0)
     return;
-  sd_bus_slot_set_floating(slot, 1);
+  // Held until the next question or the connection's end: a floating one outlived the
+  // connection, and one kept per question would pile up as the name changes owners.
+  if (address_slot_) sd_bus_slot_unref(address_slot_);
+  address_slot_ = slot;
   asking_address_ = true;
 }
 

@@ -17,7 +17,7 @@ namespace toolkit {
   X(sd_bus_message_new_method_return) X(sd_bus_message_new_signal) X(sd_bus_message_open_container)       \
   X(sd_bus_message_read) X(sd_bus_message_unref) X(sd_bus_new) X(sd_bus_process)                          \
   X(sd_bus_reply_method_return) X(sd_bus_send) X(sd_bus_set_address) X(sd_bus_set_bus_client)            \
-  X(sd_bus_slot_set_floating) X(sd_bus_slot_unref) X(sd_bus_start)
+  X(sd_bus_slot_unref) X(sd_bus_start)
 
 #define ORVANE_SD_BUS_POINTER(name) inline decltype(&::name) name = nullptr;
 ORVANE_SD_BUS_FUNCTIONS(ORVANE_SD_BUS_POINTER)
