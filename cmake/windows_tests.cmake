@@ -26,10 +26,17 @@ file(GLOB windows_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/
 add_executable(orvane_unit_tests ${unit_sources} ${windows_sources})
 target_include_directories(orvane_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(orvane_unit_tests SYSTEM PRIVATE ${STB_INCLUDE_DIR})  # to read PNGs back
-target_link_libraries(orvane_unit_tests PRIVATE orvane_core orvane_windows_headers gtest gmock gtest_main psapi version)
+target_link_libraries(orvane_unit_tests PRIVATE orvane_core orvane_windows_headers gtest gmock gtest_main psapi version
+                                        oleacc)
 target_compile_definitions(orvane_unit_tests PRIVATE ORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
   ORVANE_GLYPH_COVERAGE="${PROJECT_SOURCE_DIR}/resources/glyphs/coverage.txt"
   ORVANE_EXE="$<TARGET_FILE:orvane>" ORVANE_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   ORVANE_VERSION_MINOR=${PROJECT_VERSION_MINOR} ORVANE_VERSION_STRING="${PROJECT_VERSION}")
 # The resource tests read the built program.
 add_dependencies(orvane_unit_tests orvane)
+
+# The screen reader's side of the accessibility tests under Wine (tests/wine): a client that
+# reads orvane.exe's window through MSAA from another process. -luuid goes before -loleacc:
+# the other order defines IID_IAccessible twice on x86-64.
+add_executable(orvane_msaa_client ${CMAKE_CURRENT_SOURCE_DIR}/wine/windows/msaa_client.cpp)
+target_link_libraries(orvane_msaa_client PRIVATE orvane_windows_headers uuid oleacc ole32 oleaut32)

@@ -63,8 +63,10 @@ class WineApp {
 
   // Starts orvane.exe and waits until its window shows its first frame, blown up `scale`
   // times. `prefix`, when given, is the Wine prefix to run it in instead of the test command's;
-  // `path_prefix` goes before PATH (programs that stand in for the desktop's).
-  testing::AssertionResult Start(int scale = 1, const std::string& prefix = {}, const std::string& path_prefix = {}) {
+  // `path_prefix` goes before PATH (programs that stand in for the desktop's); `environment`
+  // ("NAME=value" entries) is added to the program's.
+  testing::AssertionResult Start(int scale = 1, const std::string& prefix = {}, const std::string& path_prefix = {},
+                                 const std::vector<std::string>& environment = {}) {
     if (!keeper_.Connected()) return testing::AssertionFailure() << "cannot connect to display " << display_;
     x_.MovePointer(0, 0);
     const std::vector<std::string> by_name{"--onlyvisible", "--name", std::string("^") + kWindowName + "$"};
@@ -75,6 +77,7 @@ class WineApp {
       std::erase_if(spawn.environment, [](const std::string& v) { return v.starts_with("WINEPREFIX="); });
       spawn.environment.push_back("WINEPREFIX=" + prefix);
     }
+    spawn.environment.insert(spawn.environment.end(), environment.begin(), environment.end());
     spawn.quiet = true;
     int error = 0;
     child_ = e2e::ChildProcess::Spawn({"wine", ORVANE_WINDOWS_EXE}, spawn, &error);

@@ -54,6 +54,8 @@ class Win32Backend final : public DisplayBackend {
   // A negative `ms` waits without limit.
   void WaitFor(std::int64_t ms) override;
   std::int64_t NowMs() override;
+  // Bridged to MSAA: each window answers screen readers from the tree (win32_accessibility.h).
+  void AttachAccessibility(AccessibleTree* tree) override;
 
  private:
   explicit Win32Backend(std::unique_ptr<Win32State> state);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "toolkit/backend.h"
@@ -17,6 +18,8 @@
 #undef RGB
 
 namespace toolkit {
+
+class Win32Accessibility;
 
 // The window's last presented pixels, kept for WM_PAINT: the system may ask for any part of
 // the window again at any time (uncovered, restored), and the DIB answers without the toolkit.
@@ -50,6 +53,8 @@ struct Win32State {
   std::map<WindowId, Win32Window> windows;
   WindowId next_id = 1;
   std::deque<BackendEvent> queue;
+  // The MSAA bridge (win32_accessibility.h); shared with the objects a screen reader holds.
+  std::shared_ptr<Win32Accessibility> accessibility;
 
   // The last press and release of a button on one of our windows, where the pointer was on
   // the screen when each happened: a move counts from the press, which the toolkit may get
@@ -90,6 +95,10 @@ inline constexpr UINT kMoveTickMs = 50;
 
 // win32_window_proc.cpp
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// win32_accessibility.cpp
+// WM_GETOBJECT: true, with the answer in `out`, when the bridge answers it.
+bool AnswerGetObject(Win32State& s, HWND hwnd, WindowId id, WPARAM wparam, LPARAM lparam, LRESULT& out);
 
 // win32_backend.cpp
 // The desktop as it is now: the primary monitor and its work area.

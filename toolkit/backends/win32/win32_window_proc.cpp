@@ -172,6 +172,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         SetWindowPos(hwnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       break;
+    case WM_GETOBJECT:
+      // A screen reader asks for what the window holds.
+      if (LRESULT answer = 0; AnswerGetObject(*s, hwnd, id, wparam, lparam, answer)) return answer;
+      break;
     case WM_CLOSE:
       // The toolkit ends the program and destroys the window itself.
       queue(BackendEvent::Kind::Closed);
