@@ -9,14 +9,14 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${gtest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# Tests that read /proc, start Linux processes, check GBK with iconv or drive the X11 backend stay
-# on Linux; tests/windows checks the Windows side of the same.
+# Tests that read /proc, start Linux processes, check GBK with iconv or drive the X11 backend (its
+# AT-SPI bridge included) stay on Linux; tests/windows checks the Windows side of the same.
 set(linux_only endurance_test.cpp linux_memory_status_test.cpp linux_system_information_test.cpp
                linux_trim_test.cpp linux_space_block_test.cpp shell_open_test.cpp proc_readers_test.cpp
                links_test.cpp
                browser_command_test.cpp x11_pointer_test.cpp trim_faults_test.cpp gbk_iconv_test.cpp
                cgroup_limit_faults_test.cpp child_reaper_test.cpp standard_descriptors_test.cpp
-               proc_faults_test.cpp)
+               proc_faults_test.cpp atspi_mapping_test.cpp)
 file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
 foreach(name IN LISTS linux_only)
   list(REMOVE_ITEM unit_sources ${CMAKE_CURRENT_SOURCE_DIR}/unit/${name})
