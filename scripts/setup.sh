@@ -10,7 +10,7 @@ set -euo pipefail
 
 purpose=${1:-build}
 packages=(cmake ninja-build g++ pkg-config
-          libx11-dev libxext-dev libxrandr-dev libxinerama-dev libstb-dev
+          libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxi-dev libstb-dev
           libgtest-dev libgmock-dev procps)
 if [[ $purpose == package || $purpose == test ]]; then
   packages+=(dpkg-dev file)

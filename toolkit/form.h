@@ -17,6 +17,7 @@
 #include "toolkit/region.h"
 #include "toolkit/surface.h"
 #include "toolkit/user_control.h"
+#include "toolkit/window_move.h"
 
 namespace toolkit {
 
@@ -100,7 +101,7 @@ class Form : public Surface {
   // What the point (window pixels) is over: a windowed control's handle, the form's, or 0
   // outside the window's region.
   HWND HandleAt(Point window_px) const;
-  // Hands the pointer to a window move, with whichever button is held.
+  // Hands the pointer to a window move, with whichever button is held, counted from the press.
   void BeginMove();
   void ReleaseCapture() { capture_ = nullptr; }
   bool PaintPending() const;
@@ -142,6 +143,8 @@ class Form : public Surface {
   UserControl* focus_ = nullptr;
   Control* capture_ = nullptr;
   int buttons_held_ = 0;
+  Point press_screen_;  // where the last press was, on the screen: a move counts from there
+  WindowMove move_;
 };
 
 template <class T>

@@ -43,9 +43,14 @@ class Win32Backend final : public DisplayBackend {
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override;
   WindowId WindowAt(Point screen) override;
+  void MoveWindow(WindowId w, Point screen_pos) override;
+  // Nothing: a press whose release already waits is turned down by BeginMove itself.
+  std::optional<Point> ReleasedAt(WindowId, int) override { return std::nullopt; }
   // ReleaseCapture, then WM_NCLBUTTONDOWN with HTCAPTION: returns when the move is over,
   // having called `pump` every kMoveTickMs meanwhile. Whatever `pump` throws ends the move.
-  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
+  // A right or middle move goes on inside the backend. Either way the toolkit has no part in
+  // it (kEnded).
+  MoveCarried BeginMove(WindowId w, const MoveStart& start, const std::function<void()>& pump) override;
 
   bool NextEvent(BackendEvent& out) override;
   // A negative `ms` waits without limit.

@@ -52,18 +52,19 @@ bool FilterOwnMove(Win32State& s, HWND hwnd, UINT message, LPARAM lparam) {
   return false;
 }
 
-void Win32Backend::BeginMove(WindowId id, int button, const std::function<void()>& pump) {
+MoveCarried Win32Backend::BeginMove(WindowId id, const MoveStart& start, const std::function<void()>& pump) {
+  const int button = start.button;
   Win32State& s = *s_;
   Win32Window* w = s.Find(id);
   const int vk = VirtualKeyOf(button);
-  if (w == nullptr || s.moving || s.own_move.hwnd != nullptr || vk == 0) return;
+  if (w == nullptr || s.moving || s.own_move.hwnd != nullptr || vk == 0) return MoveCarried::kEnded;
   HWND hwnd = w->hwnd;
   // Released already (its release waits in our queue): a move now would have nothing to end it.
   if (std::any_of(s.queue.begin(), s.queue.end(), [&](const BackendEvent& e) {
         return e.window == id && e.kind == BackendEvent::Kind::ButtonUp && e.button == button;
       }) ||
       GetKeyState(vk) >= 0) {
-    return;
+    return MoveCarried::kEnded;
   }
   POINT pointer{};
   GetCursorPos(&pointer);
@@ -72,10 +73,10 @@ void Win32Backend::BeginMove(WindowId id, int button, const std::function<void()
 
   if (button != kLeftButton) {
     RECT r{};
-    if (!GetWindowRect(hwnd, &r)) return;
+    if (!GetWindowRect(hwnd, &r)) return MoveCarried::kEnded;
     s.own_move = {hwnd, button, pointer, POINT{r.left, r.top}};
     SetCapture(hwnd);
-    return;
+    return MoveCarried::kEnded;
   }
 
   s.moving = true;
@@ -90,6 +91,7 @@ void Win32Backend::BeginMove(WindowId id, int button, const std::function<void()
   s.moving = false;
   s.move_tick = nullptr;
   if (std::exception_ptr error = std::exchange(s.move_error, nullptr)) std::rethrow_exception(error);
+  return MoveCarried::kEnded;
 }
 
 }  // namespace toolkit
