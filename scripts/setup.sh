@@ -17,9 +17,9 @@ if [[ $purpose == package || $purpose == test ]]; then
 fi
 if [[ $purpose == test ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland)
-  # The window managers people run, for the drag tests under each (about 83 MB to fetch);
+  # The window managers people run, for the drag tests under each (about 87 MB to fetch);
   # dbus-run-session gives those that want one a session bus of their own.
-  packages+=(xfwm4 xfce4-panel mutter kwin-x11 dbus-bin)
+  packages+=(xfwm4 xfce4-panel mutter kwin-x11 awesome dbus-bin)
   packages+=(libfreetype-dev fonts-arphic-uming)
   packages+=(lintian desktop-file-utils man-db appstream)
 fi
