@@ -5,8 +5,9 @@
 // middle button, moves the window by the pointer's exact travel and ends at the release:
 // whether the program is idle, busy with a release (the press then waits in the queue until
 // the release's loops are done), or held to a tenth of a processor with several drags queued
-// behind its release. Afterwards the keyboard still reaches the program. The same table runs
-// once more with a cpu-bound process on every processor the test may use. A manager that is
+// behind its release. Afterwards the keyboard still reaches the program. The same table, but
+// for the slow program's rows, runs once more with a cpu-bound process on every processor the
+// test may use. A manager that is
 // not installed, or cannot start here, is skipped with the reason.
 #include <gtest/gtest.h>
 
@@ -129,6 +130,9 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBu
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(spec.name) + (GetParam().loaded ? ", loaded, " : ", ") + c.name);
+    // Under the load the queued drags would wait for minutes behind a throttled release: the
+    // rows with a program slow by itself stand for them.
+    if (c.when == When::kQueuedInASlowRelease && GetParam().loaded) continue;
     if (c.when == When::kQueuedInASlowRelease && !slow.Why().empty()) {
       GTEST_SKIP() << "no slow program here: " << slow.Why();
     }

@@ -115,7 +115,8 @@ std::optional<Point> AskedPosition(X11State& s, X11Window& w) {
 std::optional<Point> X11Backend::ReleasedAt(WindowId id, int button) {
   X11State& s = *s_;
   const unsigned x_button = XButtonOf(button);
-  if (s.Find(id) == nullptr || s.closed || x_button == 0) return Point{};
+  // No move can be made of these: BeginMove turns them down.
+  if (s.Find(id) == nullptr || s.closed || x_button == 0) return std::nullopt;
   if (const std::optional<Point> queued = QueuedRelease(s, x_button)) return queued;
   // Up, but its release not here yet: where the pointer is now is as near as can be known.
   Point at;
@@ -141,6 +142,8 @@ MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std
     if (now != start.press) {
       MoveWindow(id, {start.window.x + now.x - start.press.x, start.window.y + now.y - start.press.y});
     }
+    // From here the manager places the window: the server says where it is.
+    if (X11Window* moved = s.Find(id)) moved->asked.reset();
     // The manager needs the pointer; the press's grab is ours until we let it go.
     XUngrabPointer(s.display, CurrentTime);
     SendMoveResize(s, xid, now, kMoveResizeMove, x_button);
