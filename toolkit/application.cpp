@@ -180,6 +180,13 @@ HWND Application::WindowFromPoint(Point screen) {
   return f->HandleAt(backend_.FromScreen(f->Window(), screen));
 }
 
+bool Application::SetWindowRegion(HWND form, Region region, bool redraw) {
+  Form* f = FormOfHandle(form);
+  if (f == nullptr) return false;
+  f->SetRegion(std::move(region), redraw);
+  return true;
+}
+
 void Application::ReleaseCapture() {
   for (Form* f : forms_) f->ReleaseCapture();
 }

@@ -18,6 +18,7 @@
 #include "toolkit/surface.h"
 #include "toolkit/user_control.h"
 #include "toolkit/window_move.h"
+#include "toolkit/window_services.h"
 
 namespace toolkit {
 
@@ -83,6 +84,8 @@ class Form : public Surface {
                 const PropertyBag* bag = nullptr, bool visible = true);
 
   UserControl* FocusedControl() const { return focus_; }
+  // What the classic window calls of its controls are served by: its application's.
+  WindowServices& Services() const { return *services_; }
 
  protected:
   virtual void Form_Load() {}
@@ -129,6 +132,7 @@ class Form : public Surface {
   void DispatchKey(const BackendEvent& ev);
   void FocusNext();
 
+  WindowServices* services_ = nullptr;
   std::string caption_;
   toolkit::Picture icon_;
   HWND hwnd_ = 0;

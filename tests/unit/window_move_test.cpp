@@ -26,8 +26,9 @@ class DragForm : public Form {
 
  protected:
   void Form_MouseDown(int, int, double, double) override {
-    platform::ReleaseCapture();
-    platform::SendMessageA(hWnd(), platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
+    const platform::WindowCalls calls(Services());
+    calls.ReleaseCapture();
+    calls.SendMessageA(hWnd(), platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
   }
 };
 
