@@ -15,7 +15,8 @@ set(linux_only endurance_test.cpp linux_memory_status_test.cpp linux_system_info
                linux_trim_test.cpp linux_space_block_test.cpp shell_open_test.cpp proc_readers_test.cpp
                links_test.cpp
                browser_command_test.cpp x11_pointer_test.cpp trim_faults_test.cpp gbk_iconv_test.cpp
-               cgroup_limit_faults_test.cpp child_reaper_test.cpp standard_descriptors_test.cpp)
+               cgroup_limit_faults_test.cpp child_reaper_test.cpp standard_descriptors_test.cpp
+               proc_faults_test.cpp)
 file(GLOB unit_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
 foreach(name IN LISTS linux_only)
   list(REMOVE_ITEM unit_sources ${CMAKE_CURRENT_SOURCE_DIR}/unit/${name})

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "toolkit/backend.h"
 #include "toolkit/placement.h"
@@ -50,10 +51,19 @@ struct Win32State {
   WindowId next_id = 1;
   std::deque<BackendEvent> queue;
 
+  // The last press and release of a button on one of our windows, where the pointer was on
+  // the screen when each happened: a move counts from the press, which the toolkit may get
+  // to only once the pointer has gone on.
+  struct ButtonAt {
+    int button = 0;
+    POINT screen{};
+  } last_press, last_release;
+
   // The system's move loop is running: messages are its to take, not ours.
   bool moving = false;
-  // A move of our own, for a button the system's loop does not follow: the window goes by
-  // the pointer's travel from where the button was pressed until that button is released.
+  // A move of our own, for a button the system's loop does not follow or a press taken late:
+  // the window goes by the pointer's travel from where the button was pressed until that
+  // button is released.
   struct OwnMove {
     HWND hwnd = nullptr;
     int button = 0;
@@ -88,6 +98,17 @@ DesktopLayout CurrentDesktop();
 // win32_move.cpp
 // Takes the messages of a move of our own while it runs; false for every other message.
 bool FilterOwnMove(Win32State& s, HWND hwnd, UINT message, LPARAM lparam);
+
+// win32_release.cpp
+// Where the message being handled happened, in screen pixels (a press, a release, a motion).
+POINT MessagePoint();
+UINT ReleaseMessageOf(int button);  // WM_LBUTTONUP and the others; 0 for no such button
+struct Released {
+  POINT at;     // where it was let go, in screen pixels
+  bool queued;  // its release waits in a queue (ours or the system's, which keep it)
+};
+// Whether `button` is up already, and where it was let go; nothing while it is held.
+std::optional<Released> ReleaseOf(const Win32State& s, WindowId id, HWND hwnd, int button);
 
 // win32_present.cpp
 // The DIB section for the window's screen size, and the buffer beside it when scaled.

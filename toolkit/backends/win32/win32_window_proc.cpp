@@ -67,11 +67,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
   auto button = [&](BackendEvent::Kind kind, int which) {
     at();
     e.button = which;
+    // Where on the screen it happened, which a move started from this press counts from.
+    const Win32State::ButtonAt at_screen{which, MessagePoint()};
     // The window keeps the pointer while a button is held, so the release comes here too.
     if (kind == BackendEvent::Kind::ButtonDown) {
+      s->last_press = at_screen;
       if (w->buttons == 0) SetCapture(hwnd);
       w->buttons |= which;
     } else {
+      s->last_release = at_screen;
       w->buttons &= ~which;
       if (w->buttons == 0 && GetCapture() == hwnd) ::ReleaseCapture();
     }
