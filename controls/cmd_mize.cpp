@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/window.h"
+#include "toolkit/form.h"
 #include "toolkit/input.h"
 
 cmdMize::cmdMize() : UserControl(Kind::Windowed, /*can_get_focus=*/false) {
@@ -82,9 +83,10 @@ void cmdMize::DoAccessibleAction(int index) {
 
 void cmdMize::timFocus_Timer() {
   if (m_State == 2) return;  // held down: wait for the release
+  const platform::WindowCalls calls(Parent().Services());
   platform::POINT pt;
-  platform::GetCursorPos(&pt);
-  if (platform::WindowFromPoint(pt) == hWnd()) return;
+  calls.GetCursorPos(&pt);
+  if (calls.WindowFromPoint(pt) == hWnd()) return;
   timFocus.SetEnabled(false);
   m_State = 0;
   RepaintNow();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/window.h"
+#include "toolkit/form.h"
 #include "resources/res_picture.h"
 #include "toolkit/input.h"
 #include "toolkit/do_events.h"
@@ -125,9 +126,10 @@ void imgCMD::UserControl_MouseDown(int, int, double, double) {
 }
 
 void imgCMD::Timer1_Timer() {
+  const platform::WindowCalls calls(Parent().Services());
   platform::POINT pt;
-  platform::GetCursorPos(&pt);
-  if (platform::WindowFromPoint(pt) == hWnd()) return;
+  calls.GetCursorPos(&pt);
+  if (calls.WindowFromPoint(pt) == hWnd()) return;
   Timer1.SetEnabled(false);
   m_State = 0;
   RepaintNow();

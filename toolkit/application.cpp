@@ -1,6 +1,8 @@
 #include "toolkit/application.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "toolkit/form.h"
 #include "toolkit/timer.h"
@@ -29,7 +31,15 @@ Application::~Application() {
   if (g_current == this) g_current = nullptr;
 }
 
-Application& Application::Current() { return *g_current; }
+Application& Application::Current() {
+  // A control or a window call made with no application running is a fault of the caller:
+  // it is stopped here, with a line saying so, not at some later null access.
+  if (g_current == nullptr) {
+    std::fputs("orvane: the toolkit was used with no Application running\n", stderr);
+    std::abort();
+  }
+  return *g_current;
+}
 
 void Application::AddForm(Form* f) { forms_.push_back(f); }
 void Application::RemoveForm(Form* f) { std::erase(forms_, f); }
@@ -174,6 +184,13 @@ HWND Application::WindowFromPoint(Point screen) {
   Form* f = FormOfWindow(backend_.WindowAt(screen));
   if (!f) return 0;
   return f->HandleAt(backend_.FromScreen(f->Window(), screen));
+}
+
+bool Application::SetWindowRegion(HWND form, Region region, bool redraw) {
+  Form* f = FormOfHandle(form);
+  if (f == nullptr) return false;
+  f->SetRegion(std::move(region), redraw);
+  return true;
 }
 
 void Application::ReleaseCapture() {

@@ -10,6 +10,7 @@
 #include "toolkit/accessible.h"
 #include "toolkit/backend.h"
 #include "toolkit/handles.h"
+#include "toolkit/window_services.h"
 
 namespace toolkit {
 
@@ -18,14 +19,15 @@ class Timer;
 
 struct EndProgram {};
 
-class Application {
+class Application final : public WindowServices {
  public:
   explicit Application(DisplayBackend& backend);
-  ~Application();
+  ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // The application of this process; there is exactly one while any control exists.
+  // The application of this process, for the toolkit's own parts (forms and timers register
+  // with it); there is exactly one while any control exists.
   static Application& Current();
 
   DisplayBackend& Backend() { return backend_; }
@@ -46,10 +48,11 @@ class Application {
   static void RequestEnd() noexcept;
 
   // Window services.
-  Point CursorPos();
-  HWND WindowFromPoint(Point screen);
-  void ReleaseCapture();
-  void BeginWindowMove(HWND form_hwnd);
+  Point CursorPos() override;
+  HWND WindowFromPoint(Point screen) override;
+  bool SetWindowRegion(HWND form, Region region, bool redraw) override;
+  void ReleaseCapture() override;
+  void BeginWindowMove(HWND form_hwnd) override;
   Form* FormOfHandle(HWND h) const;
 
  private:

@@ -15,6 +15,7 @@ Control& ControlCollection::Item(std::size_t i) const { return *form_.controls_.
 
 Form::Form() {
   Application& app = Application::Current();
+  services_ = &app;
   hwnd_ = app.NewHandle();
   app.AddForm(this);
 }

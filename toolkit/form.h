@@ -18,6 +18,8 @@
 #include "toolkit/region.h"
 #include "toolkit/surface.h"
 #include "toolkit/user_control.h"
+#include "toolkit/window_move.h"
+#include "toolkit/window_services.h"
 
 namespace toolkit {
 
@@ -83,6 +85,8 @@ class Form : public Surface, public AccessibleObject {
                 const PropertyBag* bag = nullptr, bool visible = true);
 
   UserControl* FocusedControl() const { return focus_; }
+  // What the classic window calls of its controls are served by: its application's.
+  WindowServices& Services() const { return *services_; }
 
  protected:
   virtual void Form_Load() {}
@@ -105,7 +109,7 @@ class Form : public Surface, public AccessibleObject {
   // What the point (window pixels) is over: a windowed control's handle, the form's, or 0
   // outside the window's region.
   HWND HandleAt(Point window_px) const;
-  // Hands the pointer to a window move, with whichever button is held.
+  // Hands the pointer to a window move, with whichever button is held, counted from the press.
   void BeginMove();
   void ReleaseCapture() { capture_ = nullptr; }
   bool PaintPending() const;
@@ -133,6 +137,7 @@ class Form : public Surface, public AccessibleObject {
   void DispatchKey(const BackendEvent& ev);
   void FocusNext();
 
+  WindowServices* services_ = nullptr;
   std::string caption_;
   toolkit::Picture icon_;
   HWND hwnd_ = 0;
@@ -147,6 +152,8 @@ class Form : public Surface, public AccessibleObject {
   UserControl* focus_ = nullptr;
   Control* capture_ = nullptr;
   int buttons_held_ = 0;
+  Point press_screen_;  // where the last press was, on the screen: a move counts from there
+  WindowMove move_;
 };
 
 template <class T>

@@ -44,6 +44,7 @@ void Form::DispatchPointer(const BackendEvent& ev) {
       break;
     }
     case Kind::ButtonDown: {
+      press_screen_ = ev.screen;
       if (buttons_held_ == 0) capture_ = HitTest(p);
       buttons_held_ |= ev.button;
       if (auto* uc = capture_ ? capture_->AsUserControl() : nullptr; uc && uc->CanGetFocus()) MoveFocus(uc);
@@ -105,6 +106,7 @@ void Form::FocusNext() {
 }
 
 void Form::HandleEvent(const BackendEvent& ev) {
+  if (move_.Handle(Application::Current().Backend(), ev)) return;
   switch (ev.kind) {
     case BackendEvent::Kind::Expose:
       Invalidate(ev.area);
@@ -140,7 +142,7 @@ void Form::BeginMove() {
   buttons_held_ = 0;
   capture_ = nullptr;
   Application& app = Application::Current();
-  app.Backend().BeginMove(window_, button, [&app] { app.DoEvents(); });
+  move_.Begin(app.Backend(), window_, button, press_screen_, [&app] { app.DoEvents(); });
 }
 
 }  // namespace toolkit

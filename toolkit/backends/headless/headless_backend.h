@@ -4,6 +4,10 @@
 // moves the clock forward instead. The real clock serves tools that want live figures.
 // A scale above 1 makes it a dense screen: each window pixel is shown as a block of the
 // screen's, as the real backends show it (screen positions in screen pixels).
+// A move is carried as events (the pointer's motion as MoveFollow, the release as MoveEnd),
+// as the X11 backend carries its own; in the modal-move mode it holds the thread instead, as
+// a system's move loop does, placing the window itself and calling the pump meanwhile.
+#include <functional>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -38,7 +42,9 @@ class HeadlessBackend : public DisplayBackend, private AccessibleListener {
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override { return pointer_; }
   WindowId WindowAt(Point screen) override;
-  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
+  void MoveWindow(WindowId w, Point screen_pos) override;
+  std::optional<Point> ReleasedAt(WindowId w, int button) override;
+  MoveCarried BeginMove(WindowId w, const MoveStart& start, const std::function<void()>& pump) override;
   bool NextEvent(BackendEvent& out) override;
   void WaitFor(std::int64_t ms) override;
   std::int64_t NowMs() override;
@@ -57,6 +63,10 @@ class HeadlessBackend : public DisplayBackend, private AccessibleListener {
   void SetForeignWindow(const PixelRect& area) { foreign_ = area; }
   // A screen reader starts or stops listening: only while one listens are changes recorded.
   void SetAccessibilityListening(bool on);
+  // From now on a move holds the thread until its button is up: each turn `user` acts (moves
+  // the pointer, lets go, presses keys), the window follows the pointer's travel, and the pump
+  // runs. An empty function goes back to moves carried by events.
+  void SetModalMove(std::function<void()> user) { modal_user_ = std::move(user); }
   // The display goes away.
   void CloseDisplay();
   void Expose(WindowId w);
@@ -74,6 +84,7 @@ class HeadlessBackend : public DisplayBackend, private AccessibleListener {
     int presents = 0;
     int presented_areas = 0;
     int moves_begun = 0;
+    int pumps_in_moves = 0;  // pump calls from inside modal moves
   };
   const WindowState& Window(WindowId w) const { return windows_.at(w); }
   WindowId LastWindow() const { return last_id_; }
@@ -115,12 +126,12 @@ class HeadlessBackend : public DisplayBackend, private AccessibleListener {
   struct Move {
     WindowId window;
     int button;
-    Point start_pointer, start_window;
   };
   std::optional<Move> move_;
   AccessibleTree* accessible_ = nullptr;
   bool accessible_listening_ = false;
   std::vector<AccessibleEvent> accessible_events_;
+  std::function<void()> modal_user_;
 };
 
 // RGBA; pixels outside `shape` (when given) have alpha 0, the rest 255. The image may be the

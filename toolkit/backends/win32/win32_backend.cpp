@@ -165,6 +165,12 @@ Point Win32Backend::WindowPosition(WindowId id) {
   return {int(r.left), int(r.top)};
 }
 
+void Win32Backend::MoveWindow(WindowId id, Point to) {
+  if (Win32Window* w = s_->Find(id)) {
+    SetWindowPos(w->hwnd, nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 Point Win32Backend::PointerPosition() {
   POINT p{};
   ::GetCursorPos(&p);

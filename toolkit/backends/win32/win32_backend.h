@@ -44,11 +44,15 @@ class Win32Backend final : public DisplayBackend {
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override;
   WindowId WindowAt(Point screen) override;
+  void MoveWindow(WindowId w, Point screen_pos) override;
+  // Nothing: BeginMove itself moves the window for a drag already over.
+  std::optional<Point> ReleasedAt(WindowId, int) override { return std::nullopt; }
   // Moves the window by the pointer's travel from the press of `button` to its release. A drag
   // already over moves it at once; a move of our own returns at once and goes on as messages;
   // the system's (ReleaseCapture, then WM_NCLBUTTONDOWN with HTCAPTION) returns when the move
   // is over, having called `pump` every kMoveTickMs meanwhile. Whatever `pump` throws ends it.
-  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
+  // The toolkit has no part in any of them (kEnded).
+  MoveCarried BeginMove(WindowId w, const MoveStart& start, const std::function<void()>& pump) override;
 
   bool NextEvent(BackendEvent& out) override;
   // A negative `ms` waits without limit.

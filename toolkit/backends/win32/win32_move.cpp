@@ -56,14 +56,15 @@ bool FilterOwnMove(Win32State& s, HWND hwnd, UINT message, LPARAM lparam) {
   return false;
 }
 
-void Win32Backend::BeginMove(WindowId id, int button, const std::function<void()>& pump) {
+MoveCarried Win32Backend::BeginMove(WindowId id, const MoveStart& start, const std::function<void()>& pump) {
+  const int button = start.button;
   Win32State& s = *s_;
   Win32Window* w = s.Find(id);
-  if (w == nullptr || s.moving || s.own_move.hwnd != nullptr) return;
-  if (button != kLeftButton && button != kRightButton && button != kMiddleButton) return;
+  if (w == nullptr || s.moving || s.own_move.hwnd != nullptr) return MoveCarried::kEnded;
+  if (button != kLeftButton && button != kRightButton && button != kMiddleButton) return MoveCarried::kEnded;
   HWND hwnd = w->hwnd;
   RECT r{};
-  if (!GetWindowRect(hwnd, &r)) return;
+  if (!GetWindowRect(hwnd, &r)) return MoveCarried::kEnded;
   const POINT window_start{r.left, r.top};
   POINT pointer{};
   GetCursorPos(&pointer);
@@ -77,7 +78,7 @@ void Win32Backend::BeginMove(WindowId id, int button, const std::function<void()
     // A queued release ends the press's capture when it comes; one that went elsewhere leaves
     // it behind.
     if (!released->queued && GetCapture() == hwnd) ::ReleaseCapture();
-    return;
+    return MoveCarried::kEnded;
   }
 
   if (button != kLeftButton || pointer.x != from.x || pointer.y != from.y || SystemMoveMaySlip()) {
@@ -85,7 +86,7 @@ void Win32Backend::BeginMove(WindowId id, int button, const std::function<void()
     SetCapture(hwnd);
     // Caught up with the travel made while the press waited.
     MoveByTravel(hwnd, window_start, from, pointer);
-    return;
+    return MoveCarried::kEnded;
   }
 
   s.moving = true;
@@ -100,6 +101,7 @@ void Win32Backend::BeginMove(WindowId id, int button, const std::function<void()
   s.moving = false;
   s.move_tick = nullptr;
   if (std::exception_ptr error = std::exchange(s.move_error, nullptr)) std::rethrow_exception(error);
+  return MoveCarried::kEnded;
 }
 
 }  // namespace toolkit

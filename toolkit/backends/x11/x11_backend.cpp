@@ -59,6 +59,7 @@ void X11State::MarkClosed() {
   if (closed) return;
   closed = true;
   move.active = false;
+  manager_move.active = false;
   ReportDisplayLost(display);
   BackendEvent e;
   e.kind = BackendEvent::Kind::DisplayLost;
@@ -94,6 +95,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError
                  XShapeQueryVersion(s->display, &major, &minor);
   s->has_input_shape = s->has_shape && (major > 1 || (major == 1 && minor >= 1));
   FindRandr(*s);
+  FindXInput(*s);
   WatchLayout(*s);
   const ScaleChoice scale = ChooseX11Scale(*s);
   s->scale = s->density_scale = scale.scale;
@@ -190,6 +192,7 @@ Point X11Backend::WindowPosition(WindowId id) {
   X11State& s = *s_;
   X11Window* w = s.Find(id);
   if (w == nullptr || s.closed) return {};
+  if (const std::optional<Point> asked = AskedPosition(s, *w)) return *asked;
   int x = 0, y = 0;
   Window child = 0;
   XTranslateCoordinates(s.display, w->xid, s.root, 0, 0, &x, &y, &child);

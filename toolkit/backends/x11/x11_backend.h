@@ -47,15 +47,19 @@ class X11Backend final : public DisplayBackend {
   WindowPixels Pixels(WindowId w) override;
   void Present(WindowId w, std::span<const PixelRect> areas) override;
 
-  Point WindowPosition(WindowId w) override;
   Point PointerPosition() override;
   WindowId WindowAt(Point screen) override;
+  // The position last asked for, until the server shows the window there (or a second has
+  // passed: the manager placed it elsewhere).
+  Point WindowPosition(WindowId w) override;
+  void MoveWindow(WindowId w, Point screen_pos) override;
+  std::optional<Point> ReleasedAt(WindowId w, int button) override;
   // With a window manager that offers _NET_WM_MOVERESIZE, or under a Wayland compositor, the
   // manager moves the window (and a PointerLeave follows, since the release goes to the
-  // manager); otherwise the backend moves it and delivers the release as the ButtonUp that
-  // ends the move. Either way BeginMove returns at once, and the program's own loop goes on
-  // ticking (no need of `pump`).
-  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
+  // manager); one that has not taken the move a moment later, and where there is no manager,
+  // the backend grabs the pointer and reports it. Either way BeginMove returns at once, and
+  // the program's own loop goes on ticking (no need of `pump`).
+  MoveCarried BeginMove(WindowId w, const MoveStart& start, const std::function<void()>& pump) override;
 
   bool NextEvent(BackendEvent& out) override;
   // A negative `ms` waits without limit.
