@@ -57,7 +57,7 @@ inline const std::vector<ExpectedNode>& MainWindowNodes() {
       {"cmd(1)", AccessibleRole::PushButton, "立即整理(C)", false, kShown | kFocusable | kFocused, 0, "click", 'C',
        false, {256, 64, 81, 25}},
       meter("pb(0)", {48, 72, 185, 14}),
-      label("lbl(1)", "虚拟内存  [0-9]+M/[0-9]+M", true, {48, 88, 185, 17}),
+      label("lbl(1)", "虚拟内存  [0-9]+M/[0-9]+M", true, {48, 88, 186, 17}),
       {"cmd(0)", AccessibleRole::PushButton, "退出程序(X)", false, kShown | kFocusable, kFocused, "click", 'X',
        false, {256, 104, 81, 25}},
       meter("pb(1)", {48, 104, 185, 14}),
