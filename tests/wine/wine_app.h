@@ -68,7 +68,7 @@ class WineApp {
   testing::AssertionResult Start(int scale = 1, const std::string& prefix = {}, const std::string& path_prefix = {},
                                  const std::vector<std::string>& environment = {}) {
     if (!keeper_.Connected()) return testing::AssertionFailure() << "cannot connect to display " << display_;
-    x_.MovePointer(0, 0);
+    x_.RestPointer();
     const std::vector<std::string> by_name{"--onlyvisible", "--name", std::string("^") + kWindowName + "$"};
     const std::vector<e2e::WindowId> before = x_.Search(by_name);
     e2e::SpawnOptions spawn;

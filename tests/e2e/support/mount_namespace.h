@@ -44,7 +44,7 @@ class NamespacedOrvane {
     x_.emplace(display);
     keeper_.emplace(display);
     if (!keeper_->Connected()) return testing::AssertionFailure() << "cannot connect to display " << display;
-    if (!x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the pointer does not move";
+    if (!x_->RestPointer()) return testing::AssertionFailure() << "the pointer does not move";
     SpawnOptions spawn;
     spawn.environment = EnvironmentFor(display);
     int error = 0;

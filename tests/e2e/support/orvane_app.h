@@ -59,9 +59,8 @@ class OrvaneApp {
     x_.emplace(display);
     keeper_.emplace(display);
     if (!keeper_->Connected()) return testing::AssertionFailure() << "cannot connect to display " << display;
-    // The pointer starts in the screen's corner, off the centred window, whatever the last
-    // test left it on: no control starts under it.
-    if (!x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the pointer does not move";
+    // The pointer starts at rest near the screen's corner, whatever the last test left it on.
+    if (!x_->RestPointer()) return testing::AssertionFailure() << "the pointer does not move";
     const std::vector<WindowId> before = WindowsNamedAsOurs(*x_);
 
     int error = 0;

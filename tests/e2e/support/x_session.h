@@ -85,6 +85,10 @@ class XSession {
 
   // Pointer moves return once the server has the pointer there. (xdotool's own --sync waits
   // for a movement, and none comes when the pointer already is at the target.)
+  // Puts the pointer where a test starts from: near the screen's corner, off the centred window,
+  // so no control starts under it; a few pixels in, since kwin pushes a pointer that reaches a
+  // corner (one of its screen edges) back by a pixel, sooner or later as the machine is loaded.
+  bool RestPointer() const { return MovePointer(4, 4); }
   bool MovePointer(int x, int y) const {
     if (PointerAt() == std::pair{x, y}) return true;
     if (!Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}).Ok()) return false;
