@@ -6,16 +6,15 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
-#include <sstream>
 
 #include "app/build_texts.h"
+#include "e2e/support/figure_history.h"
 #include "e2e/support/memory_ballast.h"
 #include "e2e/support/mount_namespace.h"
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
 #include "e2e/support/recording_opener.h"
 #include "e2e/support/release_progress.h"
-#include "e2e/support/snapshot_figures.h"
 #include "e2e/support/temp_dir.h"
 
 namespace e2e {
@@ -66,36 +65,9 @@ TEST(X11Faults, TerminationRequestsEndTheProgramCleanly) {
   }
 }
 
-// Whether the physical memory meter of `image` ends its fill where the system's figures, read
-// by the snapshot tool just before and just after, put it (within a column). `why` says how not.
-bool PhysicalMeterFollowsTheSystem(const std::optional<Image>& image,
-                                   const std::optional<std::vector<std::string>>& before,
-                                   const std::optional<std::vector<std::string>>& after, std::string* why) {
-  if (!image || !before || !after) {
-    *why = "no capture or no snapshot figures";
-    return false;
-  }
-  const auto a = ParseMemoryLine(before->front());
-  const auto b = ParseMemoryLine(after->front());
-  if (!a || !b) {
-    *why = "unreadable snapshot line " + before->front();
-    return false;
-  }
-  const Rect meter = layout::kMeter[0];
-  const int e1 = ExpectedFillEnd(meter, a->value, a->max);
-  const int e2 = ExpectedFillEnd(meter, b->value, b->max);
-  const int shown = FillEnd(*image, meter);
-  std::ostringstream out;
-  out << "fill ends at column " << shown << ", figures " << a->value << "/" << a->max << " then " << b->value
-      << "/" << b->max << " put it at " << e1 << ".." << e2;
-  *why = out.str();
-  return shown >= std::min(e1, e2) - 1 && shown <= std::max(e1, e2) + 1;
-}
-
 struct MeminfoFault {
   const char* name;
   const char* text;
-  bool line_moves;  // whether the physical memory line reads differently while the file is laid over
 };
 
 TEST(ProcFaults, AMeminfoThatReadsWrongForAMomentLeavesTheProgramRunningAndItsFiguresRecover) {
@@ -110,7 +82,7 @@ TEST(ProcFaults, AMeminfoThatReadsWrongForAMomentLeavesTheProgramRunningAndItsFi
   // /proc can read wrong (nothing, a file cut short, an available figure beyond the total) go
   // to the real window and services on the headless display (tests/unit/proc_faults_test.cpp).
   const MeminfoFault faults[] = {
-      {"garbled", "MemTotal:       lots kB\nMemAvailable:   -5 kB\nSwapTotal: \nSwapFree", true},
+      {"garbled", "MemTotal:       lots kB\nMemAvailable:   -5 kB\nSwapTotal: \nSwapFree"},
   };
   TempDir dir;
   ASSERT_TRUE(dir.Ok());
@@ -122,55 +94,51 @@ TEST(ProcFaults, AMeminfoThatReadsWrongForAMomentLeavesTheProgramRunningAndItsFi
       out << f.text;
       ASSERT_TRUE(out.good());
     }
-    const auto before_fault = app.Capture();
-    ASSERT_TRUE(before_fault);
     ASSERT_TRUE(app.BindOver(file, "/proc/meminfo"));
     ASSERT_EQ(app.ReadInNamespace("/proc/meminfo").value_or("(unreadable)"), f.text)
         << "the program's namespace does not show the laid-over file";
-    // A second and a half, a tick or two, of the wrong file; every capture meanwhile must show
-    // a window still drawing its physical memory line and a well-formed meter.
-    int captures = 0;
-    bool line_changed = false;
+    // Every capture while the wrong file lies there must show a window still drawing its
+    // physical memory line and a well-formed meter. The ticks go on reading the file, so the
+    // figure they cannot read comes to show as zero; the file stays a tick longer after that.
+    const Rect meter = layout::kMeter[0];
+    std::optional<std::chrono::steady_clock::time_point> zero_at;
     std::string insane;
     PollUntil(
         [&] {
           const auto image = app.Capture();
           if (!image) {
             insane = "the window could not be captured";
-          } else {
-            ++captures;
-            if (AreaDiffers(*before_fault, *image, layout::kTextLine[0])) line_changed = true;
-            if (CountPixels(*image, layout::kTextLine[0], IsDark) <= 20)
-              insane = "the physical memory line is blank";
-            if (FillEnd(*image, layout::kMeter[0]) < layout::kMeter[0].x) {
-              insane = "the physical memory meter is malformed";
-            }
+            return true;
           }
-          return !insane.empty();
+          if (CountPixels(*image, layout::kTextLine[0], IsDark) <= 20) insane = "the physical memory line is blank";
+          const int fill = FillEnd(*image, meter);
+          if (fill < meter.x) insane = "the physical memory meter is malformed";
+          const auto now = std::chrono::steady_clock::now();
+          if (!zero_at && fill == ExpectedFillEnd(meter, 0, 1)) zero_at = now;
+          return !insane.empty() || (zero_at && now - *zero_at >= 1s);
         },
-        1500ms, 100ms);
+        20s, 100ms);
     const bool alive = app.Running();
     ASSERT_TRUE(app.Unbind("/proc/meminfo"));
     ASSERT_TRUE(alive) << "orvane ended on the wrong /proc/meminfo: "
                        << DescribeStatus(app.Process().Status());
     EXPECT_TRUE(insane.empty()) << insane;
-    EXPECT_GT(captures, 3);
-    // The ticks went on reading the file: a zero they could not read shows, and so does the
-    // laid-over total in place of an available figure beyond it.
-    EXPECT_EQ(line_changed, f.line_moves)
-        << (f.line_moves ? "the physical memory line did not follow the file"
-                         : "the line left the meter's value");
+    EXPECT_TRUE(zero_at) << "the physical memory meter did not follow the file to zero";
 
     // The real file back: within a few ticks the meter stands at the system's figures again.
-    std::string why;
+    FigureHistory figures;
+    std::string why = "no capture";
     const bool recovered = PollUntil(
         [&] {
-          const auto before = SnapshotCaptions(1);
+          if (!figures.Sample()) {
+            why = "the snapshot tool failed";
+            return false;
+          }
+          const auto at = FigureHistory::Clock::now();
           const auto image = app.Capture();
-          const auto after = SnapshotCaptions(1);
-          return PhysicalMeterFollowsTheSystem(image, before, after, &why);
+          return figures.Sample() && image && figures.Covers(at) && figures.Follows(*image, 0, at, &why);
         },
-        8s, 200ms);
+        8s, 100ms);
     EXPECT_TRUE(recovered) << "the physical memory meter did not come back: " << why;
   }
   EXPECT_TRUE(app.Running());

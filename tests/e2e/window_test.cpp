@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 
+#include "e2e/support/figure_history.h"
 #include "e2e/support/memory_ballast.h"
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
 #include "e2e/support/root_properties.h"
-#include "e2e/support/snapshot_figures.h"
 
 namespace e2e {
 namespace {
@@ -102,38 +101,30 @@ TEST(X11Window, MetersStandAtTheirPlacesFilledToTheSystemFigures) {
   ASSERT_TRUE(app.Start());
   const char* const names[] = {"physical memory", "virtual address space", "page file", "processor"};
 
-  // The figures move while we look (other programs take and give memory), so the window is
-  // read between two snapshots and its fill must lie in the span they bracket, within a
-  // column; a read that falls between two ticks of a large change is tried again.
-  std::string report;
-  bool agreed = false;
-  for (int attempt = 0; attempt < 4 && !agreed; ++attempt) {
-    const auto before = SnapshotCaptions(1);
-    const auto image = app.Capture();
-    const auto after = SnapshotCaptions(1);
-    ASSERT_TRUE(before && after) << "the snapshot tool failed";
-    ASSERT_TRUE(image);
-    for (int i = 0; i < 4; ++i) ExpectMeterShape(*image, layout::kMeter[i], names[i]);
-    if (testing::Test::HasFatalFailure()) return;
-
-    agreed = true;
-    std::ostringstream why;
-    for (int i = 0; i < 3; ++i) {
-      const auto a = ParseMemoryLine((*before)[std::size_t(i)]);
-      const auto b = ParseMemoryLine((*after)[std::size_t(i)]);
-      ASSERT_TRUE(a && b) << (*before)[std::size_t(i)] << " / " << (*after)[std::size_t(i)];
-      const int e1 = ExpectedFillEnd(layout::kMeter[i], a->value, a->max);
-      const int e2 = ExpectedFillEnd(layout::kMeter[i], b->value, b->max);
-      const int shown = FillEnd(*image, layout::kMeter[i]);
-      if (shown < std::min(e1, e2) - 1 || shown > std::max(e1, e2) + 1) {
-        agreed = false;
-        why << names[i] << ": fill ends at column " << shown << ", figures " << a->value << "/"
-            << a->max << " then " << b->value << "/" << b->max << " put it at " << e1 << ".." << e2
-            << "\n";
-      }
-    }
-    report = why.str();
-  }
+  // The figures move while we look (other programs take and give memory): each memory meter
+  // must end its fill where the figures of the tick before the capture put it.
+  FigureHistory figures;
+  std::string report = "no capture";
+  const bool agreed = PollUntil(
+      [&] {
+        if (!figures.Sample()) {
+          report = "the snapshot tool failed";
+          return false;
+        }
+        const auto at = FigureHistory::Clock::now();
+        const auto image = app.Capture();
+        if (!image || !figures.Sample()) return false;
+        for (int i = 0; i < 4; ++i) ExpectMeterShape(*image, layout::kMeter[i], names[i]);
+        if (testing::Test::HasFailure() || !figures.Covers(at)) return testing::Test::HasFailure();
+        std::string why;
+        report.clear();
+        for (int i = 0; i < 3; ++i) {
+          if (!figures.Follows(*image, i, at, &why)) report += std::string(names[i]) + ": " + why + "\n";
+        }
+        return report.empty();
+      },
+      10s, 100ms);
+  if (testing::Test::HasFailure()) return;
   EXPECT_TRUE(agreed) << report;
 }
 

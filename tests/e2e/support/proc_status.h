@@ -1,5 +1,6 @@
 #pragma once
-// What the kernel says of a process: its resident size, and the children it has not reaped.
+// What the kernel says of a process: its resident size, the read calls it has made, and the
+// children it has not reaped.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -27,6 +28,18 @@ inline std::optional<long> ResidentKb(pid_t pid) {
   const auto field = StatusField(pid, "VmRSS");
   if (!field) return std::nullopt;
   return std::stol(*field);
+}
+
+// The read calls the process has made so far (syscr of /proc/<pid>/io): a count of what it
+// did, which a loaded machine leaves as it is, unlike the processor time the same work takes.
+inline std::optional<long long> ReadCalls(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = 0;
+  while (in >> name >> value) {
+    if (name == "syscr:") return value;
+  }
+  return std::nullopt;
 }
 
 struct ChildInfo {
