@@ -1,7 +1,7 @@
 // Carrying a move of a window with the pointer; the toolkit holds the move itself
 // (window_move.h). A window manager that offers _NET_WM_MOVERESIZE does it best (it knows its
 // snapping, edges and other screens), so it is asked first, and under a Wayland compositor
-// always; without one the backend grabs the pointer and reports its motion, and the toolkit
+// for every left drag; without one the backend grabs the pointer and reports its motion, and the toolkit
 // places the window by the travel. Both run while the program's loop goes on: timers tick
 // and paints happen during a drag.
 #include <algorithm>
@@ -50,12 +50,14 @@ bool ManagerMoves(X11State& s) {
 // WAYLAND_DISPLAY tells instead. A nested plain server started from a Wayland session
 // inherits that variable too, so the request also needs someone on the root to hear it: a
 // manager redirects the root's children, and without one the move of our own still works.
-bool CompositorMoves(X11State& s) {
+bool OnXWayland(X11State& s) {
   int opcode = 0, event = 0, error = 0;
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool xwayland = XQueryExtension(s.display, "XWAYLAND", &opcode, &event, &error) ||
-                        (wayland != nullptr && *wayland != '\0');
-  if (!xwayland) return false;
+  return XQueryExtension(s.display, "XWAYLAND", &opcode, &event, &error) || (wayland != nullptr && *wayland != '\0');
+}
+
+bool CompositorMoves(X11State& s) {
+  if (!OnXWayland(s)) return false;
   XWindowAttributes root{};
   return XGetWindowAttributes(s.display, s.root, &root) &&
          (root.all_event_masks & SubstructureRedirectMask) != 0;
@@ -136,7 +138,17 @@ MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std
   if (s.manager_move.active) EndManagerMove(s, true);
   const Window xid = w->xid;
 
-  if (ManagerMoves(s) || CompositorMoves(s)) {
+  // A compositor that is also a full X window manager (mutter, kwin_wayland) takes a move
+  // begun with another button than the left and does not end it at that button's release;
+  // XWayland is not told of the release while the compositor holds the pointer, so nothing
+  // here can end it either, and the window follows the pointer until the next left click.
+  // Such a manager honours our own placing of its X windows, and while the button is held the
+  // compositor keeps sending the pointer to XWayland: there the backend carries the move and
+  // sees the release itself. A compositor that does not advertise the move (weston) ignores
+  // our placing, and ends its move at any button's release: it keeps the move.
+  const bool manager = ManagerMoves(s);
+  const bool own_on_xwayland = manager && x_button != Button1 && OnXWayland(s);
+  if (!own_on_xwayland && (manager || CompositorMoves(s))) {
     // Caught up first: the manager's move starts from where the window is when it hears of
     // it, and from where the pointer is now.
     if (now != start.press) {
@@ -152,7 +164,7 @@ MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std
     m.active = true;
     m.xid = xid;
     m.button = x_button;
-    m.compositor = !ManagerMoves(s);
+    m.compositor = !manager;
     m.take_over_ms = MonotonicMs() + kTakeOverMs;
     WatchRawReleases(s, true);
     // The release goes to the manager, never to us: without this the toolkit would hold the
