@@ -10,6 +10,7 @@
 #include "platform/linux/linux_services.h"
 #include "platform/linux/memory_status.h"
 #include "support/linux_fixtures.h"
+#include "support/user_emulator.h"
 
 namespace platform {
 namespace {
@@ -106,6 +107,7 @@ TEST(LinuxMemoryStatus, PhysicalFiguresAgreeWithFree) {
 }
 
 TEST(LinuxMemoryStatus, VirtualSpaceHonoursTheAddressSpaceLimit) {
+  SKIP_UNDER_USER_EMULATOR(test_support::kEmulatorKeepsRlimitAs);
   const auto numbers = InChild([] {
     const std::uint64_t mapped = SelfStatusBytes("VmSize:");
     const rlimit limit{mapped + kGiB, RLIM_INFINITY};
