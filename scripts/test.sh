@@ -9,6 +9,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
 
 "$root/scripts/setup.sh" test
+# The Debian trees the tests build or run in (scripts/lib/debian_tree.sh): their archives are
+# made now, where missing, while the builds below keep the processors busy (making one mostly
+# waits on the mirror). A tree that cannot be had is skipped later, by the tests that need it.
+tree_makers=()
+for tree in i386-wine debian13 arm64; do
+  "$root/scripts/lib/debian_tree.sh" "$tree" make 2>/dev/null &
+  tree_makers+=($!)
+done
 # The Windows builds beside it, run under Wine below.
 ORVANE_WIN64_DIR=${build}-win64 ORVANE_WIN32_DIR=${build}-win32 "$root/scripts/build-windows.sh" -DORVANE_WERROR=ON
 ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON -DORVANE_WINDOWS_DIR="${build}-win64" \
@@ -34,7 +42,21 @@ fi
 source "$root/scripts/lib/private_display.sh"
 start_private_display || { echo "test.sh: no X server for the end-to-end tests" >&2; exit 1; }
 wine_prefix=
+trees=
+# The trees' run beside the others is waited for (its mounts undone by itself) and reported.
+report_trees() {
+  local status=0
+  [[ -n $trees ]] || return 0
+  wait "$trees" || status=$?
+  trees=
+  cat "$trees_log"
+  # A tree that could not be had skips its tests; what the tree script said is in ctest's log.
+  grep -h ' tree: ' "$build/tests/trees/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u |
+    sed 's/^/test.sh: /' >&2 || true
+  return "$status"
+}
 cleanup() {
+  report_trees || true
   if [[ -n $wine_prefix ]]; then
     WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
     rm -rf "$wine_prefix"
@@ -44,8 +66,18 @@ cleanup() {
 trap cleanup EXIT
 
 cd "$build"
+wait "${tree_makers[@]}" 2>/dev/null || true
+# The unit tests on Debian 13 and for arm64 (labels debian13 and arm64, tests/trees) are builds
+# more than tests: they run beside the end-to-end tests, which mostly wait on the X server, with
+# a ctest of their own (in their folder, so the two logs stay apart) and a lower priority, so
+# that the tests beside them keep their pace.
+trees_log=$build/Testing/trees.log
+mkdir -p "$build/Testing"
+(cd "$build/tests/trees" && exec nice -n 10 ctest --output-on-failure -j 2 "$@") >"$trees_log" 2>&1 &
+trees=$!
 # Every test but the Windows ones first, with nothing of Wine on the display.
-ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE wine "$@"
+ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE wine -E '^(Debian13|Arm64)\.' "$@"
+report_trees
 
 # Then Wine in a prefix of its own, made afresh, its server started first and kept running
 # across the tests (each would otherwise wait seconds for one to start), Mono and Gecko not
@@ -59,10 +91,10 @@ ctest --output-on-failure --timeout 600 -L '^wine$' "$@"
 WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
 
 # The 32-bit program and its unit tests under a 32-bit Wine, which Debian's 64-bit one is not:
-# inside an i386 tree (scripts/lib/i386_chroot.sh), in a prefix and server of their own. Where
+# inside an i386 tree (scripts/lib/debian_tree.sh), in a prefix and server of their own. Where
 # no such tree can be had here, they are skipped, saying so.
 status=0
-"$root/scripts/lib/i386_chroot.sh" run "$root" "$build" "${build}-win32" -- bash -c '
+"$root/scripts/lib/debian_tree.sh" i386-wine run "$root" "$build" "${build}-win32" -- bash -c '
   set -e
   wineserver -p
   wineboot -i >/dev/null 2>&1
