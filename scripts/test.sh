@@ -42,21 +42,7 @@ fi
 source "$root/scripts/lib/private_display.sh"
 start_private_display || { echo "test.sh: no X server for the end-to-end tests" >&2; exit 1; }
 wine_prefix=
-trees=
-# The trees' run beside the others is waited for (its mounts undone by itself) and reported.
-report_trees() {
-  local status=0
-  [[ -n $trees ]] || return 0
-  wait "$trees" || status=$?
-  trees=
-  cat "$trees_log"
-  # A tree that could not be had skips its tests; what the tree script said is in ctest's log.
-  grep -h ' tree: ' "$build/tests/trees/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u |
-    sed 's/^/test.sh: /' >&2 || true
-  return "$status"
-}
 cleanup() {
-  report_trees || true
   if [[ -n $wine_prefix ]]; then
     WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
     rm -rf "$wine_prefix"
@@ -66,18 +52,19 @@ cleanup() {
 trap cleanup EXIT
 
 cd "$build"
-wait "${tree_makers[@]}" 2>/dev/null || true
-# The unit tests on Debian 13 and for arm64 (labels debian13 and arm64, tests/trees) are builds
-# more than tests: they run beside the end-to-end tests, which mostly wait on the X server, with
-# a ctest of their own (in their folder, so the two logs stay apart) and a lower priority, so
-# that the tests beside them keep their pace.
-trees_log=$build/Testing/trees.log
-mkdir -p "$build/Testing"
-(cd "$build/tests/trees" && exec nice -n 10 ctest --output-on-failure -j 2 "$@") >"$trees_log" 2>&1 &
-trees=$!
-# Every test but the Windows ones first, with nothing of Wine on the display.
+# Every test but the Windows ones first, with nothing of Wine on the display, and but the
+# builds in other Debian trees, run next.
 ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE wine -E '^(Debian13|Arm64)\.' "$@"
-report_trees
+
+# The unit tests on Debian 13 and for arm64 (labels debian13 and arm64, tests/trees): builds in
+# trees of their own, side by side, with a ctest of their own in their folder. Beside the
+# end-to-end tests they saved nothing on two processors (those tests keep the processors busy
+# too) and only loaded tests that watch the clock.
+wait "${tree_makers[@]}" 2>/dev/null || true
+(cd "$build/tests/trees" && ctest --output-on-failure -j 2 "$@")
+# A tree that could not be had skips its tests; what the tree script said is in ctest's log.
+grep -h ' tree: ' "$build/tests/trees/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u |
+  sed 's/^/test.sh: /' >&2 || true
 
 # Then Wine in a prefix of its own, made afresh, its server started first and kept running
 # across the tests (each would otherwise wait seconds for one to start), Mono and Gecko not
