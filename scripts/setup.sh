@@ -30,7 +30,7 @@ if [[ $purpose == test || $purpose == windows ]]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64)
   packages+=(wixl msitools)
 fi
-# The i386 tree whose 32-bit Wine runs the 32-bit program in the tests (scripts/lib/debian_tree.sh).
+# The Debian trees of the tests (scripts/lib/debian_tree.sh): i386 with 32-bit Wine, Debian 13, arm64.
 if [[ $purpose == test ]]; then
   packages+=(mmdebstrap arch-test zstd)
 fi

@@ -58,8 +58,8 @@ ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE wine -E '^(Debian13|Ar
 
 # The unit tests on Debian 13 and for arm64 (labels debian13 and arm64, tests/trees): builds in
 # trees of their own, side by side, with a ctest of their own in their folder. Beside the
-# end-to-end tests they saved nothing on two processors (those tests keep the processors busy
-# too) and only loaded tests that watch the clock.
+# end-to-end tests they saved about two minutes on two processors, but loaded tests that watch
+# the clock; the whole command is well within its time without that.
 wait "${tree_makers[@]}" 2>/dev/null || true
 (cd "$build/tests/trees" && ctest --output-on-failure -j 2 "$@")
 # A tree that could not be had skips its tests; what the tree script said is in ctest's log.
