@@ -75,7 +75,9 @@ void frmMain::CreateControls() {
   label(0, 720, 840, 2775, 255, "", kText);
   button(1, 3840, 960, 1215, 375, "立即整理(&C)");
   meter(0, 720, 1080, 2775, 210);
-  label(1, 720, 1320, 2775, 255, "", kText);
+  // One pixel wider than the other lines: a 64-bit address space is a nine-digit figure, and
+  // "虚拟内存  134217728M/134217728M" is 186 pixels. The column it adds lies beside no control.
+  label(1, 720, 1320, 2790, 255, "", kText);
   button(0, 3840, 1560, 1215, 375, "退出程序(&X)");
   meter(1, 720, 1560, 2775, 210);
   label(2, 720, 1800, 2775, 255, "", kText);
@@ -96,6 +98,8 @@ void frmMain::CreateControls() {
   label(11, 3360, 3840, 495, 255, "主页:", kText);
   label(6, 3840, 3840, 1455, 255, build_texts::ContactEmail, kText);
   Vista1 = &AddControl<Vista>("Vista1", -1, 0, 0, 0, 0);
+  // The lines a click opens are links to a screen reader.
+  for (int i : {6, 7, 10}) lbl(i).SetAccessibleRole(toolkit::AccessibleRole::Link);
 
   // cmd(1) first in the tab order, so it holds the focus when the window opens.
   cmd(1).SetTabIndex(0);

@@ -8,6 +8,7 @@
 
 #include "app/frm_main.h"
 #include "platform/linux/linux_services.h"
+#include "platform/linux/child_reaper.h"
 #include "platform/posix/standard_descriptors.h"
 #include "toolkit/application.h"
 #include "toolkit/backends/backend_list.h"
@@ -40,6 +41,9 @@ int Run() {
 
 int main() {
   platform::posix::OpenStandardDescriptors();
+  // Started by a shell that ran something in the background and then exec'd us, we are the
+  // parent of what it left running, and nobody else will collect it.
+  platform::spawn::AdoptInheritedChildren();
   EndOnSignal(SIGTERM);
   EndOnSignal(SIGINT);
   // Memory that cannot be had (a tight address-space limit, say) ends the program with a line

@@ -42,12 +42,13 @@ cp "$root/bench/peers/gkrellm-user-config" "$home/.gkrellm2/user-config"
 ticks_per_second=$(getconf CLK_TCK)
 
 # One line per sample: seconds since spawn, utime + stime in ticks, run time in ns summed
-# over the threads, VmRSS in kB, the X server's run time in ns. Read with builtins, so the sampling costs the machine
-# little and the measured process nothing.
+# over the threads, VmRSS in kB, the X server's run time in ns. Read with builtins, so the
+# sampling costs the machine little and the measured process nothing.
 sample() {
   local pid=$1 t0=$2 stat ns=0 rss=0 line task run f server=0
   read -r stat <"/proc/$pid/stat" || return 1
   stat=${stat##*) }  # the name in parentheses may hold blanks
+  # Fields 14 and 15 of the whole line (utime, stime) are the 12th and 13th after the name.
   read -r -a f <<<"$stat"
   for task in /proc/"$pid"/task/*/schedstat; do
     read -r run _ <"$task" 2>/dev/null && ns=$((ns + run))
@@ -55,7 +56,6 @@ sample() {
   while read -r line; do
     [[ $line == VmRSS:* ]] && { read -r _ rss _ <<<"$line"; break; }
   done <"/proc/$pid/status"
-  # Fields 14 and 15 of the whole line are the 12th and 13th after the name.
   for task in /proc/"$private_display_pid"/task/*/schedstat; do
     read -r run _ <"$task" 2>/dev/null && server=$((server + run))
   done

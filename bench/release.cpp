@@ -2,8 +2,16 @@
 // redraw per block, on the headless display, with the real block committer) beside a raw
 // loop that commits, writes and frees the same bytes through the same committer in the same
 // process, a naive per-block heap string, plain page-sized mappings, and the machine's write
-// bandwidth on memory already committed. GiB/s each, the best of a few rounds: the kernel's
-// first large allocation of a process pays for compaction that later ones do not.
+// bandwidth on memory already committed. GiB/s each, the best of a few rounds.
+//
+// What a loop costs depends above all on the pages the kernel hands it. Pages freed a moment
+// ago come back at once; pages freed a while ago may have been given back to the hypervisor
+// (a virtual machine's free page reporting: the balloon driver reports free huge-page-sized
+// blocks, the host drops them) and every first touch of them then waits for the host, ten to
+// forty times as long. So each timed loop follows an untimed loop of the same bytes that
+// leaves it freshly freed memory, the release and the raw loop take turns going first, and
+// the per-round times are printed so that a round the host slowed shows as such. The plain
+// mappings and the naive strings run after the pair, never between its loops.
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -96,20 +104,43 @@ int main() {
     // The release counts its blocks from the figures of that moment; scale to the same bytes.
     return seconds * double(blocks) / double(std::max(1, form.pb(4).Max() / 2));
   };
-  // How fast the kernel hands out pages depends on what the loop before left behind (freed
-  // huge pages are found again at once, scattered small ones must be compacted), so the
-  // release and the raw loop take turns in each position and each keeps its best.
-  constexpr int kRounds = 4;
-  double release = 1e9, raw = 1e9, naive = 1e9, plain = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    plain = std::min(plain, PlainMappings(blocks));
+  // The pair compared: each loop right after a warm-up of the same bytes, the two in turns,
+  // until each loop's best has come twice (a second round within 5 % of it): a round the host
+  // slowed is only ever slower, so the best is the loop's own cost, and the second sighting
+  // shows it was no lucky round of one loop alone.
+  constexpr int kMinRounds = 4, kMaxRounds = 16;
+  std::vector<double> releases, raws;
+  const auto confirmed = [](const std::vector<double>& times) {
+    const double best = *std::min_element(times.begin(), times.end());
+    return std::count_if(times.begin(), times.end(), [&](double t) { return t <= best * 1.05; }) >= 2;
+  };
+  std::printf("round  release s  raw s\n");
+  for (int round = 0; round < kMaxRounds; ++round) {
+    if (round >= kMinRounds && confirmed(releases) && confirmed(raws)) break;
+    const auto timed_release = [&] {
+      CommitterLoop(system, blocks);
+      releases.push_back(release_once());
+    };
+    const auto timed_raw = [&] {
+      CommitterLoop(system, blocks);
+      raws.push_back(CommitterLoop(system, blocks));
+    };
     if (round % 2 == 0) {
-      release = std::min(release, release_once());
-      raw = std::min(raw, CommitterLoop(system, blocks));
+      timed_release();
+      timed_raw();
     } else {
-      raw = std::min(raw, CommitterLoop(system, blocks));
-      release = std::min(release, release_once());
+      timed_raw();
+      timed_release();
     }
+    std::printf("%5d  %9.3f  %5.3f\n", round, releases.back(), raws.back());
+  }
+  const double release = *std::min_element(releases.begin(), releases.end());
+  const double raw = *std::min_element(raws.begin(), raws.end());
+  // The others, for scale.
+  constexpr int kOtherRounds = 3;
+  double naive = 1e9, plain = 1e9;
+  for (int round = 0; round < kOtherRounds; ++round) {
+    plain = std::min(plain, PlainMappings(blocks));
     naive = std::min(naive, NaiveStrings(blocks));
   }
   const double bw = Bandwidth(blocks);

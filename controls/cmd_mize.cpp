@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/window.h"
+#include "toolkit/form.h"
 #include "toolkit/input.h"
 
 cmdMize::cmdMize() : UserControl(Kind::Windowed, /*can_get_focus=*/false) {
@@ -69,11 +70,23 @@ void cmdMize::UserControl_MouseUp(int, int, double, double) {
 
 void cmdMize::UserControl_Click() { RaiseEvent("Click", Click); }
 
+bool cmdMize::DescribeAccessible(toolkit::AccessibleNode& out) const {
+  DescribeControl(out);
+  out.role = toolkit::AccessibleRole::PushButton;
+  out.actions.push_back({"click", 0});
+  return true;
+}
+
+void cmdMize::DoAccessibleAction(int index) {
+  if (index == 0) UserControl_Click();
+}
+
 void cmdMize::timFocus_Timer() {
   if (m_State == 2) return;  // held down: wait for the release
+  const platform::WindowCalls calls(Parent().Services());
   platform::POINT pt;
-  platform::GetCursorPos(&pt);
-  if (platform::WindowFromPoint(pt) == hWnd()) return;
+  calls.GetCursorPos(&pt);
+  if (calls.WindowFromPoint(pt) == hWnd()) return;
   timFocus.SetEnabled(false);
   m_State = 0;
   RepaintNow();

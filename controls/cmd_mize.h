@@ -32,6 +32,9 @@ class cmdMize : public toolkit::UserControl {
   void UserControl_MouseDown(int button, int shift, double x, double y) override;
   void UserControl_MouseMove(int button, int shift, double x, double y) override;
   void UserControl_MouseUp(int button, int shift, double x, double y) override;
+  // A push button (its owner names it: it has no caption); its action is a click.
+  bool DescribeAccessible(toolkit::AccessibleNode& out) const override;
+  void DoAccessibleAction(int index) override;
 
  private:
   void DrawFace();

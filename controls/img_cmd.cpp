@@ -1,8 +1,10 @@
 #include "controls/img_cmd.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "platform/window.h"
+#include "toolkit/form.h"
 #include "resources/res_picture.h"
 #include "toolkit/input.h"
 #include "toolkit/do_events.h"
@@ -48,9 +50,28 @@ void imgCMD::UserControl_WriteProperties(toolkit::PropertyBag& bag) {
 }
 
 void imgCMD::SetCaption(std::string caption) {
+  const bool changed = caption != m_Caption;
   m_Caption = std::move(caption);
   PropertyChanged("Caption");
   RepaintNow();
+  if (changed) NotifyAccessible(toolkit::AccessibleEvent::Kind::NameChanged);
+}
+
+bool imgCMD::DescribeAccessible(toolkit::AccessibleNode& out) const {
+  DescribeControl(out);
+  DescribeFocus(out);
+  out.role = toolkit::AccessibleRole::PushButton;
+  // "&&" would draw one "&"; the caption draws every "&" away, so the name leaves them all out.
+  out.name = m_Caption;
+  std::erase(out.name, '&');
+  const std::string& keys = AccessKeys();
+  const char key = keys.size() == 1 && static_cast<unsigned char>(keys[0]) < 0x80 ? keys[0] : 0;
+  out.actions.push_back({"click", char(std::toupper(static_cast<unsigned char>(key)))});
+  return true;
+}
+
+void imgCMD::DoAccessibleAction(int index) {
+  if (index == 0) UserControl_Click();
 }
 
 void imgCMD::DrawButton() {
@@ -105,9 +126,10 @@ void imgCMD::UserControl_MouseDown(int, int, double, double) {
 }
 
 void imgCMD::Timer1_Timer() {
+  const platform::WindowCalls calls(Parent().Services());
   platform::POINT pt;
-  platform::GetCursorPos(&pt);
-  if (platform::WindowFromPoint(pt) == hWnd()) return;
+  calls.GetCursorPos(&pt);
+  if (calls.WindowFromPoint(pt) == hWnd()) return;
   Timer1.SetEnabled(false);
   m_State = 0;
   RepaintNow();

@@ -34,6 +34,9 @@ class imgCMD : public toolkit::UserControl {
   void UserControl_GotFocus() override;
   void UserControl_LostFocus() override;
   void UserControl_AccessKeyPress(int key_ascii) override;
+  // A push button named by its caption as drawn; its action is a click.
+  bool DescribeAccessible(toolkit::AccessibleNode& out) const override;
+  void DoAccessibleAction(int index) override;
 
  private:
   void DrawButton();

@@ -28,7 +28,12 @@ void ProgressBar::SetMax(std::int32_t v) {
 void ProgressBar::SetMin(std::int32_t v) { m_Min = v; }
 
 void ProgressBar::SetValue(std::int32_t v) {
-  if (v >= m_Min && v <= m_Max) m_Value = v;
+  if (v >= m_Min && v <= m_Max && v != m_Value) {
+    // Told only when the per cent moves: a release writes its meter some two thousand times.
+    const int before = AccessibleListening() ? Percent() : 0;
+    m_Value = v;
+    if (AccessibleListening() && Percent() != before) NotifyAccessible(toolkit::AccessibleEvent::Kind::ValueChanged);
+  }
   // Once a second each meter is written, and most writes move the fill by less than a pixel:
   // sending the same pixels to the display again would be the tick's largest cost.
   if (m_Shown && *m_Shown == CurrentLayout() && !RepaintPending()) return;
@@ -39,6 +44,19 @@ ProgressBar::Layout ProgressBar::CurrentLayout() const {
   const std::int64_t w = std::llround(ScaleWidth());
   const double f = double(std::clamp<std::int64_t>(FillPosition(), -w, 2 * w));
   return {toolkit::TwipsToPixelX(f), w, std::llround(ScaleHeight())};
+}
+
+int ProgressBar::Percent() const {
+  const std::int64_t range = std::int64_t(m_Max) - m_Min;
+  if (range <= 0) return m_Value >= m_Max ? 100 : 0;
+  return int(std::clamp<std::int64_t>((std::int64_t(m_Value) - m_Min) * 100 / range, 0, 100));
+}
+
+bool ProgressBar::DescribeAccessible(toolkit::AccessibleNode& out) const {
+  DescribeControl(out);
+  out.role = toolkit::AccessibleRole::ProgressBar;
+  out.value = Percent();
+  return true;
 }
 
 std::int64_t ProgressBar::FillPosition() const {

@@ -23,11 +23,15 @@ class ProgressBar : public toolkit::UserControl {
  protected:
   void UserControl_Initialize() override;
   void UserControl_Paint() override { DrawBar(); }
+  // A progress bar whose value is the fill in per cent.
+  bool DescribeAccessible(toolkit::AccessibleNode& out) const override;
 
  private:
   void DrawBar();
   // Where the fill ends, in twips, for the current state.
   std::int64_t FillPosition() const;
+  // The value as a screen reader hears it: where it lies in the range, in whole per cent.
+  int Percent() const;
   // What DrawBar draws is decided by these alone.
   struct Layout {
     int fill_column;

@@ -92,6 +92,7 @@ void Vista::DrawFace() {
 
   cmdClose = &p.Controls().Add<cmdMize>("cmdClose", [this](std::string_view name) { cmdClose_ObjectEvent(name); });
   cmdClose->SetPicture(LoadResPicture(kCloseBitmap));
+  cmdClose->SetAccessibleName("关闭");
   cmdClose->Move(W - 750, 30, 630, 225);
   cmdClose->SetVisible(true);
 }
@@ -101,12 +102,13 @@ void Vista::SetRoundRegion() {
   // Real division, then to the nearest whole pixel with halves to even.
   const int w = int(std::nearbyint(p.Width() / toolkit::Screen.TwipsPerPixelX));
   const int h = int(std::nearbyint(p.Height() / toolkit::Screen.TwipsPerPixelY));
-  platform::SetWindowRgn(p.hWnd(), platform::CreateRoundRectRgn(0, 0, w, h, 9, 9), 1);
+  platform::WindowCalls(p.Services()).SetWindowRgn(p.hWnd(), platform::CreateRoundRectRgn(0, 0, w, h, 9, 9), 1);
 }
 
 void Vista::MoveMe() {
-  platform::ReleaseCapture();
-  platform::SendMessageA(Parent().hWnd(), platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
+  const platform::WindowCalls calls(Parent().Services());
+  calls.ReleaseCapture();
+  calls.SendMessageA(Parent().hWnd(), platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
 }
 
 void Vista::cmdClose_ObjectEvent(std::string_view event_name) {

@@ -1,9 +1,12 @@
 #pragma once
-// Window-system calls in their classic shapes, served by the toolkit on every backend.
+// Window-system calls in their classic shapes, served by the toolkit on every backend. They
+// are bound to the window services they go to, given at construction: a control takes its
+// form's (`platform::WindowCalls calls(Parent().Services())`), a test may hand a wrapper.
 #include <cstdint>
 
 #include "toolkit/handles.h"
 #include "toolkit/region.h"
+#include "toolkit/window_services.h"
 
 // <windows.h> defines WM_NCLBUTTONDOWN and HTCAPTION as macros. Windows files include it
 // after the program's own headers; this stops the other order, which would rewrite the names
@@ -31,15 +34,24 @@ using HRGN = toolkit::Region*;
 inline constexpr UINT WM_NCLBUTTONDOWN = 0xA1;
 inline constexpr WPARAM HTCAPTION = 2;
 
-BOOL GetCursorPos(POINT* point);
-// The handle of the form or windowed control under a screen point; 0 when the point is over
-// another program's window or the desktop.
-HWND WindowFromPoint(POINT point);
 HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h);
-// The window takes over the region (and frees it); returns nonzero on success.
-int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
-BOOL ReleaseCapture();
-// Only WM_NCLBUTTONDOWN with HTCAPTION is understood: it starts a move of the window.
-LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+class WindowCalls {
+ public:
+  explicit WindowCalls(toolkit::WindowServices& services) : services_(services) {}
+
+  BOOL GetCursorPos(POINT* point) const;
+  // The handle of the form or windowed control under a screen point; 0 when the point is over
+  // another program's window or the desktop.
+  HWND WindowFromPoint(POINT point) const;
+  // The window takes over the region (and frees it); returns nonzero on success.
+  int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) const;
+  BOOL ReleaseCapture() const;
+  // Only WM_NCLBUTTONDOWN with HTCAPTION is understood: it starts a move of the window.
+  LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) const;
+
+ private:
+  toolkit::WindowServices& services_;
+};
 
 }  // namespace platform

@@ -11,18 +11,28 @@ set -euo pipefail
 
 purpose=${1:-build}
 packages=(cmake ninja-build g++ pkg-config
-          libx11-dev libxext-dev libxrandr-dev libxinerama-dev libstb-dev
+          libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxi-dev libstb-dev
           libgtest-dev libgmock-dev procps)
+# sd-bus's headers for the screen readers' bus, at the version of the libsystemd0 the system
+# already has: any other would have apt upgrade the host's systemd along with it.
+if systemd=$(dpkg-query -W -f='${Version}' libsystemd0 2>/dev/null) && [[ -n $systemd ]]; then
+  packages+=("libsystemd-dev=$systemd")
+else
+  packages+=(libsystemd-dev)
+fi
 if [[ $purpose == package || $purpose == test ]]; then
   packages+=(dpkg-dev file)
 fi
 if [[ $purpose == test ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland)
-  # The window managers people run, for the drag tests under each (about 83 MB to fetch);
+  # The window managers people run, for the drag tests under each (about 87 MB to fetch);
   # dbus-run-session gives those that want one a session bus of their own.
-  packages+=(xfwm4 xfce4-panel mutter kwin-x11 dbus-bin)
+  packages+=(xfwm4 xfce4-panel mutter kwin-x11 awesome dbus-bin)
   packages+=(libfreetype-dev fonts-arphic-uming)
   packages+=(lintian desktop-file-utils man-db appstream)
+  # The accessibility bus and registry the AT-SPI tests read the window through, and the
+  # screen reader that must hear it.
+  packages+=(at-spi2-core dbus-daemon orca espeak-ng python3-pyatspi)
 fi
 # The Windows builds (64- and 32-bit) with their installers (wixl, and msibuild of msitools to
 # set the installer's codepage), and Wine to run the 64-bit one in the tests.

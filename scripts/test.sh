@@ -7,6 +7,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BUILD_DIR:-$root/build}
+# The label choices given (-L, -LE) joined with each run's own (scripts/lib/ctest_labels.sh).
+# shellcheck source=lib/ctest_labels.sh
+source "$root/scripts/lib/ctest_labels.sh"
+split_label_arguments "$@"
 
 "$root/scripts/setup.sh" test
 # The Debian trees the tests build or run in (scripts/lib/debian_tree.sh): their archives are
@@ -54,41 +58,51 @@ trap cleanup EXIT
 cd "$build"
 # Every test but the Windows ones first, with nothing of Wine on the display, and but the
 # builds in other Debian trees, run next.
-ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE wine -E '^(Debian13|Arm64)\.' "$@"
+set_label_arguments '' 'wine|debian13|arm64'
+ctest --output-on-failure --timeout 600 -j "$(nproc)" "${label_arguments[@]}" "${ctest_arguments[@]}"
 
 # The unit tests on Debian 13 and for arm64 (labels debian13 and arm64, tests/trees): builds in
 # trees of their own, side by side, with a ctest of their own in their folder. Beside the
 # end-to-end tests they saved about two minutes on two processors, but loaded tests that watch
 # the clock; the whole command is well within its time without that.
 wait "${tree_makers[@]}" 2>/dev/null || true
-(cd "$build/tests/trees" && ctest --output-on-failure -j 2 "$@")
-# A tree that could not be had skips its tests; what the tree script said is in ctest's log.
-grep -h ' tree: ' "$build/tests/trees/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u |
-  sed 's/^/test.sh: /' >&2 || true
+if runs_label debian13 || runs_label arm64; then
+  set_label_arguments
+  (cd "$build/tests/trees" && ctest --output-on-failure -j 2 "${label_arguments[@]}" "${ctest_arguments[@]}")
+  # A tree that could not be had skips its tests; what the tree script said is in ctest's log.
+  grep -h ' tree: ' "$build/tests/trees/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u |
+    sed 's/^/test.sh: /' >&2 || true
+fi
 
 # Then Wine in a prefix of its own, made afresh, its server started first and kept running
 # across the tests (each would otherwise wait seconds for one to start), Mono and Gecko not
 # wanted; and the Windows tests under it.
-wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvane-wine.XXXXXX")
-export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver -p
-wineboot -i >/dev/null 2>&1
-wine cmd /c exit >/dev/null 2>&1
-ctest --output-on-failure --timeout 600 -L '^wine$' "$@"
-WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
+if runs_label wine; then
+  set_label_arguments '^wine$'
+  wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/orvane-wine.XXXXXX")
+  export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineserver -p
+  wineboot -i >/dev/null 2>&1
+  wine cmd /c exit >/dev/null 2>&1
+  ctest --output-on-failure --timeout 600 "${label_arguments[@]}" "${ctest_arguments[@]}"
+  WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null || true
+fi
 
 # The 32-bit program and its unit tests under a 32-bit Wine, which Debian's 64-bit one is not:
 # inside an i386 tree (scripts/lib/debian_tree.sh), in a prefix and server of their own. Where
 # no such tree can be had here, they are skipped, saying so.
-status=0
-"$root/scripts/lib/debian_tree.sh" i386-wine run "$root" "$build" "${build}-win32" -- bash -c '
-  set -e
-  wineserver -p
-  wineboot -i >/dev/null 2>&1
-  wine cmd /c exit >/dev/null 2>&1
-  ctest --output-on-failure --timeout 600 -L "^wine32\$" "$@"' wine32 "$@" || status=$?
-if [[ $status -eq 77 ]]; then
-  echo "test.sh: SKIPPED the 32-bit Windows tests (label wine32): no i386 tree for 32-bit Wine here (reason above)" >&2
-elif [[ $status -ne 0 ]]; then
-  exit "$status"
+if runs_label wine32; then
+  set_label_arguments '^wine32$'
+  status=0
+  "$root/scripts/lib/debian_tree.sh" i386-wine run "$root" "$build" "${build}-win32" -- bash -c '
+    set -e
+    wineserver -p
+    wineboot -i >/dev/null 2>&1
+    wine cmd /c exit >/dev/null 2>&1
+    ctest --output-on-failure --timeout 600 "$@"' wine32 "${label_arguments[@]}" "${ctest_arguments[@]}" || status=$?
+  if [[ $status -eq 77 ]]; then
+    echo "test.sh: SKIPPED the 32-bit Windows tests (label wine32): no i386 tree for 32-bit Wine here (reason above)" >&2
+  elif [[ $status -ne 0 ]]; then
+    exit "$status"
+  fi
 fi

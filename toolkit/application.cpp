@@ -1,6 +1,8 @@
 #include "toolkit/application.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "toolkit/form.h"
 #include "toolkit/timer.h"
@@ -19,13 +21,25 @@ constexpr int kMaxInputPerRound = 4096;
 constexpr int kMaxNesting = 4;
 }  // namespace
 
-Application::Application(DisplayBackend& backend) : backend_(backend) { g_current = this; }
+Application::Application(DisplayBackend& backend) : backend_(backend) {
+  g_current = this;
+  backend_.AttachAccessibility(&accessible_);
+}
 
 Application::~Application() {
+  backend_.AttachAccessibility(nullptr);
   if (g_current == this) g_current = nullptr;
 }
 
-Application& Application::Current() { return *g_current; }
+Application& Application::Current() {
+  // A control or a window call made with no application running is a fault of the caller:
+  // it is stopped here, with a line saying so, not at some later null access.
+  if (g_current == nullptr) {
+    std::fputs("orvane: the toolkit was used with no Application running\n", stderr);
+    std::abort();
+  }
+  return *g_current;
+}
 
 void Application::AddForm(Form* f) { forms_.push_back(f); }
 void Application::RemoveForm(Form* f) { std::erase(forms_, f); }
@@ -57,6 +71,8 @@ void Application::DoEvents() {
   const bool drop_presses = depth_ > kMaxNesting;
   for (int round = 0; round < kMaxRounds; ++round) {
     bool busy = DispatchInput(drop_presses);
+    // A screen reader's actions run where a click would, and are held back where presses are.
+    if (!drop_presses) busy |= accessible_.RunRequestedActions();
     busy |= PaintAll();
     // What a tick changed is painted and shown in the same round: an idle wake-up then ends
     // after one more look at the input instead of two.
@@ -168,6 +184,13 @@ HWND Application::WindowFromPoint(Point screen) {
   Form* f = FormOfWindow(backend_.WindowAt(screen));
   if (!f) return 0;
   return f->HandleAt(backend_.FromScreen(f->Window(), screen));
+}
+
+bool Application::SetWindowRegion(HWND form, Region region, bool redraw) {
+  Form* f = FormOfHandle(form);
+  if (f == nullptr) return false;
+  f->SetRegion(std::move(region), redraw);
+  return true;
 }
 
 void Application::ReleaseCapture() {

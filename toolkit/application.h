@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/accessible.h"
 #include "toolkit/backend.h"
 #include "toolkit/handles.h"
+#include "toolkit/window_services.h"
 
 namespace toolkit {
 
@@ -17,17 +19,20 @@ class Timer;
 
 struct EndProgram {};
 
-class Application {
+class Application final : public WindowServices {
  public:
   explicit Application(DisplayBackend& backend);
-  ~Application();
+  ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // The application of this process; there is exactly one while any control exists.
+  // The application of this process, for the toolkit's own parts (forms and timers register
+  // with it); there is exactly one while any control exists.
   static Application& Current();
 
   DisplayBackend& Backend() { return backend_; }
+  // Every form and control as a screen reader sees them; the backend bridges it.
+  AccessibleTree& Accessibility() { return accessible_; }
   std::int64_t Now() { return backend_.NowMs(); }
 
   // Dispatches everything pending (input, paints, due timers) and returns. Called from
@@ -43,10 +48,11 @@ class Application {
   static void RequestEnd() noexcept;
 
   // Window services.
-  Point CursorPos();
-  HWND WindowFromPoint(Point screen);
-  void ReleaseCapture();
-  void BeginWindowMove(HWND form_hwnd);
+  Point CursorPos() override;
+  HWND WindowFromPoint(Point screen) override;
+  bool SetWindowRegion(HWND form, Region region, bool redraw) override;
+  void ReleaseCapture() override;
+  void BeginWindowMove(HWND form_hwnd) override;
   Form* FormOfHandle(HWND h) const;
 
  private:
@@ -65,6 +71,7 @@ class Application {
   std::int64_t NextTimerDue();
 
   DisplayBackend& backend_;
+  AccessibleTree accessible_;  // before the forms and controls, which join it
   std::vector<Form*> forms_;
   std::vector<Timer*> timers_;
   HWND last_handle_ = 0x100;

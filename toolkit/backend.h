@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -30,6 +31,7 @@
 
 namespace toolkit {
 
+class AccessibleTree;
 using WindowId = std::uint32_t;  // a top-level window of ours; 0 is none
 
 struct BackendEvent {
@@ -38,6 +40,9 @@ struct BackendEvent {
     ButtonDown,     // x, y, button
     ButtonUp,       // x, y, button
     PointerLeave,   // the pointer left the window (or a window manager took it for a move)
+    MoveFollow,     // during a move: the pointer is at `screen`; the window follows its travel
+    MoveEnd,        // the move's button is up, the pointer at `screen`; `placed`: the manager
+                    // has put the window where the move ended, there is nothing left to place
     KeyDown,        // key, modifiers
     Expose,         // area needs repainting
     Closed,         // the window was closed from outside (its manager's close request)
@@ -46,6 +51,8 @@ struct BackendEvent {
   Kind kind = Kind::PointerMove;
   WindowId window = 0;
   int x = 0, y = 0;      // pointer in the window's own pixels
+  Point screen;          // the pointer on the screen (presses, moves), where the backend knows it
+  bool placed = false;   // MoveEnd
   int button = 0;        // MouseButton
   int buttons = 0;       // MouseButton bits held during a move
   unsigned modifiers = 0;
@@ -63,6 +70,21 @@ struct WindowPixels {
   PixelRect Bounds() const { return {0, 0, width, height}; }
   Pixel* Row(int y) const { return data + std::size_t(y) * stride; }
   Pixel At(int x, int y) const { return Row(y)[x]; }
+};
+
+// A move of a window by the pointer as the toolkit holds it (window_move.h): the button that
+// began it, where on the screen it was pressed, and where the window was then. The window
+// goes by the pointer's travel from the press, whoever carries the move.
+struct MoveStart {
+  int button = 0;  // MouseButton
+  Point press;     // screen pixels
+  Point window;    // the window's top-left at the press, screen pixels
+};
+
+// How a backend carries a move it was handed.
+enum class MoveCarried {
+  kByEvents,  // MoveFollow (for a move the toolkit places) and one MoveEnd follow as events
+  kEnded,     // over when BeginMove returns (a system's modal move loop placed the window)
 };
 
 class DisplayBackend {
@@ -94,16 +116,28 @@ class DisplayBackend {
   // Puts `areas` of the window's pixels on the display before returning.
   virtual void Present(WindowId w, std::span<const PixelRect> areas) = 0;
 
+  // Where the window's top-left is on the screen, or where it was last asked to be while the
+  // window system has not yet put it there (a window manager applies a move a little later).
   virtual Point WindowPosition(WindowId w) = 0;
   virtual Point PointerPosition() = 0;        // screen pixels
   virtual WindowId WindowAt(Point screen) = 0;  // 0 when the point is over no window of ours
-  // Starts a move of the window that follows the pointer until the held button is released.
-  // The toolkit's timers and paints keep running during the move on every backend: one whose
-  // move returns at once (the move goes on as events) has nothing to do for it; one whose move
-  // holds the thread until it is over (a system's modal move loop) calls `pump` at a short
-  // interval from inside it, and rethrows from BeginMove whatever `pump` threw once the move
-  // has ended.
-  virtual void BeginMove(WindowId w, int button, const std::function<void()>& pump) = 0;
+  // Moves. The toolkit holds the move and its rule (window_move.h); a backend only says when
+  // the button is up and how the window is moved.
+  //
+  // Places the window itself (not a frame a manager put around it) at `screen_pos`.
+  virtual void MoveWindow(WindowId w, Point screen_pos) = 0;
+  // Where the pointer was when `button` came up, if it is up already (its release waits in
+  // the queue behind the press that began the move, which then is over before it starts);
+  // nothing while the button is held.
+  virtual std::optional<Point> ReleasedAt(WindowId w, int button) = 0;
+  // Starts carrying a move with `start.button` held: the window manager's move, or one of
+  // the backend's own that reports the pointer as MoveFollow. Either way it ends with one
+  // MoveEnd when the button comes up, however the backend learns it. The toolkit's timers and
+  // paints keep running meanwhile: a backend whose move returns at once (kByEvents) has
+  // nothing to do for it; one whose move holds the thread until it is over (a system's modal
+  // move loop, kEnded) calls `pump` at a short interval from inside it, and rethrows from
+  // BeginMove whatever `pump` threw once the move has ended.
+  virtual MoveCarried BeginMove(WindowId w, const MoveStart& start, const std::function<void()>& pump) = 0;
 
   // The next pending event, without waiting; false when none is pending.
   virtual bool NextEvent(BackendEvent& out) = 0;
@@ -111,6 +145,10 @@ class DisplayBackend {
   virtual void WaitFor(std::int64_t ms) = 0;
   // Monotonic milliseconds.
   virtual std::int64_t NowMs() = 0;
+
+  // The application's accessible tree (toolkit/accessible.h), to bridge to the platform's
+  // screen readers; null when the application goes. A backend without a bridge ignores it.
+  virtual void AttachAccessibility(AccessibleTree* tree) { (void)tree; }
 };
 
 }  // namespace toolkit

@@ -14,7 +14,7 @@ namespace toolkit {
 struct BackendChoice {
   const char* name;  // for the people reading the code and the tests: "x11", "win32"
   // The backend, when it can open here; else null, with `lacked` set to what this machine
-  // lacks for it, in a few words a user can act on ("cannot open the X display (...)").
+  // lacks for it, in a few words a user can act on (cannot open the X display ":5": no X server there, ...).
   std::unique_ptr<DisplayBackend> (*open)(std::string& lacked);
 };
 

@@ -2,6 +2,7 @@
 // The base of everything placed on a form: name and index, position in twips, visibility.
 #include <string>
 
+#include "toolkit/accessible.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/geometry.h"
 
@@ -10,7 +11,7 @@ namespace toolkit {
 class Form;
 class UserControl;
 
-class Control {
+class Control : public AccessibleObject {
  public:
   virtual ~Control();
   Control(const Control&) = delete;
@@ -53,6 +54,11 @@ class Control {
   virtual bool IsVisual() const { return true; }
   virtual void BoundsChanged() {}
   virtual void VisibilityChanged() {}
+
+  // Accessible nodes: a control is none unless it says so; the parts every node shares.
+  bool DescribeAccessible(AccessibleNode& out) const override { (void)out; return false; }
+  const AccessibleObject* AccessibleParent() const override;
+  void DescribeControl(AccessibleNode& out) const;
 
  private:
   friend class Form;

@@ -15,6 +15,7 @@ Control& ControlCollection::Item(std::size_t i) const { return *form_.controls_.
 
 Form::Form() {
   Application& app = Application::Current();
+  services_ = &app;
   hwnd_ = app.NewHandle();
   app.AddForm(this);
 }
@@ -30,8 +31,27 @@ Form::~Form() {
 }
 
 void Form::SetCaption(std::string c) {
+  if (c == caption_) return;
   caption_ = std::move(c);
   if (window_) Application::Current().Backend().SetCaption(window_, caption_);
+  NotifyAccessible(AccessibleEvent::Kind::NameChanged);
+}
+
+bool Form::DescribeAccessible(AccessibleNode& out) const {
+  out.role = AccessibleRole::Frame;
+  out.name = caption_;
+  out.window = window_;
+  out.bounds = {0, 0, Pixels().width, Pixels().height};
+  out.states = accessible_state::kEnabled;
+  if (shown_) out.states |= accessible_state::kVisible | accessible_state::kShowing | accessible_state::kActive;
+  return true;
+}
+
+std::vector<const AccessibleObject*> Form::AccessibleChildren() const {
+  std::vector<const AccessibleObject*> out;
+  out.reserve(controls_.size());
+  for (const auto& c : controls_) out.push_back(c.get());
+  return out;
 }
 
 void Form::SetIcon(toolkit::Picture p) {
@@ -72,6 +92,7 @@ void Form::Show() {
   if (region_) backend.SetShape(window_, *region_);
   backend.Show(window_, CentredPosition(backend.Desktop(), backend.ScreenSize(window_)));
   shown_ = true;
+  NotifyAccessible(AccessibleEvent::Kind::StateChanged, accessible_state::kShowing, true);
   Form_Resize();
   // The first control in tab order takes the focus when the window opens.
   if (!focus_) FocusNext();

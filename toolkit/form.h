@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/accessible.h"
 #include "toolkit/backend.h"
 #include "toolkit/damage_list.h"
 #include "toolkit/event.h"
@@ -17,6 +18,8 @@
 #include "toolkit/region.h"
 #include "toolkit/surface.h"
 #include "toolkit/user_control.h"
+#include "toolkit/window_move.h"
+#include "toolkit/window_services.h"
 
 namespace toolkit {
 
@@ -37,7 +40,7 @@ class ControlCollection {
   Form& form_;
 };
 
-class Form : public Surface {
+class Form : public Surface, public AccessibleObject {
  public:
   Form();
   ~Form() override;
@@ -82,6 +85,8 @@ class Form : public Surface {
                 const PropertyBag* bag = nullptr, bool visible = true);
 
   UserControl* FocusedControl() const { return focus_; }
+  // What the classic window calls of its controls are served by: its application's.
+  WindowServices& Services() const { return *services_; }
 
  protected:
   virtual void Form_Load() {}
@@ -90,6 +95,10 @@ class Form : public Surface {
   virtual void Form_MouseDown(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
   virtual void Form_MouseMove(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
   virtual void Form_MouseUp(int button, int shift, double x, double y) { (void)button, (void)shift, (void)x, (void)y; }
+
+  // The window's frame node: its caption, its controls under it.
+  bool DescribeAccessible(AccessibleNode& out) const override;
+  std::vector<const AccessibleObject*> AccessibleChildren() const override;
 
  private:
   // The message loop's entry points.
@@ -100,7 +109,7 @@ class Form : public Surface {
   // What the point (window pixels) is over: a windowed control's handle, the form's, or 0
   // outside the window's region.
   HWND HandleAt(Point window_px) const;
-  // Hands the pointer to a window move, with whichever button is held.
+  // Hands the pointer to a window move, with whichever button is held, counted from the press.
   void BeginMove();
   void ReleaseCapture() { capture_ = nullptr; }
   bool PaintPending() const;
@@ -128,6 +137,7 @@ class Form : public Surface {
   void DispatchKey(const BackendEvent& ev);
   void FocusNext();
 
+  WindowServices* services_ = nullptr;
   std::string caption_;
   toolkit::Picture icon_;
   HWND hwnd_ = 0;
@@ -142,6 +152,8 @@ class Form : public Surface {
   UserControl* focus_ = nullptr;
   Control* capture_ = nullptr;
   int buttons_held_ = 0;
+  Point press_screen_;  // where the last press was, on the screen: a move counts from there
+  WindowMove move_;
 };
 
 template <class T>

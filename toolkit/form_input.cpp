@@ -44,6 +44,7 @@ void Form::DispatchPointer(const BackendEvent& ev) {
       break;
     }
     case Kind::ButtonDown: {
+      press_screen_ = ev.screen;
       if (buttons_held_ == 0) capture_ = HitTest(p);
       buttons_held_ |= ev.button;
       if (auto* uc = capture_ ? capture_->AsUserControl() : nullptr; uc && uc->CanGetFocus()) MoveFocus(uc);
@@ -89,6 +90,9 @@ void Form::MoveFocus(UserControl* to) {
   focus_ = to;
   if (from) from->UserControl_LostFocus();
   if (to) to->UserControl_GotFocus();
+  // Told after the controls' own handlers, so a reader that asks finds the new looks.
+  if (from && focus_ != from) from->NotifyFocus(false);
+  if (to && focus_ == to) to->NotifyFocus(true);
 }
 
 void Form::FocusNext() {
@@ -102,6 +106,7 @@ void Form::FocusNext() {
 }
 
 void Form::HandleEvent(const BackendEvent& ev) {
+  if (move_.Handle(Application::Current().Backend(), ev)) return;
   switch (ev.kind) {
     case BackendEvent::Kind::Expose:
       Invalidate(ev.area);
@@ -137,7 +142,7 @@ void Form::BeginMove() {
   buttons_held_ = 0;
   capture_ = nullptr;
   Application& app = Application::Current();
-  app.Backend().BeginMove(window_, button, [&app] { app.DoEvents(); });
+  move_.Begin(app.Backend(), window_, button, press_screen_, [&app] { app.DoEvents(); });
 }
 
 }  // namespace toolkit

@@ -10,6 +10,24 @@ void Label::SetCaption(std::string text) {
   if (text == caption_) return;
   caption_ = std::move(text);
   if (Visible()) Parent().Invalidate(PixelBounds());
+  NotifyAccessible(AccessibleEvent::Kind::NameChanged);
+}
+
+void Label::VisibilityChanged() {
+  // A line that appears (the release's report) is announced like a line whose text changed.
+  if (Visible() && !caption_.empty()) NotifyAccessible(AccessibleEvent::Kind::NameChanged);
+}
+
+bool Label::DescribeAccessible(AccessibleNode& out) const {
+  DescribeControl(out);
+  out.role = AccessibleRoleOr(AccessibleRole::Label);
+  out.name = caption_;
+  if (out.role == AccessibleRole::Link) out.actions.push_back({"jump", 0});
+  return true;
+}
+
+void Label::DoAccessibleAction(int index) {
+  if (index == 0 && AccessibleRoleOr(AccessibleRole::Label) == AccessibleRole::Link) HandleClick();
 }
 
 void Label::SetForeColor(Colour c) {

@@ -28,6 +28,10 @@ class Label : public Control {
   void HandleMouseMove(int button, int shift, double x, double y) override;
   void HandleClick() override;
   void DrawWindowless(Bitmap& target, const PixelRect& clip) override;
+  void VisibilityChanged() override;
+  // A label, or a link (its container sets the role) whose one action is a click.
+  bool DescribeAccessible(AccessibleNode& out) const override;
+  void DoAccessibleAction(int index) override;
 
  private:
   std::string caption_;

@@ -14,6 +14,12 @@ bool UserControl::HasFocus() const { return Parent().FocusedControl() == this; }
 
 void UserControl::SetFocus() { Parent().MoveFocus(this); }
 
+void UserControl::DescribeFocus(AccessibleNode& out) const {
+  if (!can_get_focus_) return;
+  out.states |= accessible_state::kFocusable;
+  if (HasFocus()) out.states |= accessible_state::kFocused;
+}
+
 void UserControl::RepaintNow() {
   if (kind_ != Kind::Windowed) {
     UserControl_Paint();

@@ -61,6 +61,8 @@ class UserControl : public Control, public Surface {
   // Tells the design environment that a persisted property changed. A running program has
   // none to tell, so it does nothing; controls call it as they would under one.
   void PropertyChanged(std::string_view name) { (void)name; }
+  // The states a focusable control adds to its node.
+  void DescribeFocus(AccessibleNode& out) const;
   // Raises a parameterless event: the typed one for a container that connected to it, and the
   // generic hook of a control created at run time.
   void RaiseEvent(std::string_view name, const Event<>& event) const;
@@ -79,6 +81,7 @@ class UserControl : public Control, public Surface {
   void SurfaceDamaged(const PixelRect& area) override;
   void BackColorChanged() override;
   void Invalidate(const PixelRect& area);
+  void NotifyFocus(bool on) const { NotifyAccessible(AccessibleEvent::Kind::StateChanged, accessible_state::kFocused, on); }
   bool NeedsPaint() const { return kind_ == Kind::Windowed && Visible() && !dirty_.Empty(); }
 
   Kind kind_;

@@ -118,32 +118,32 @@ std::optional<Mount> MemoryMount(std::string_view line, bool v1) {
   return Mount{Unescape(fields[3]), Unescape(fields[4])};
 }
 
-// The longest line a mount table can hold: its root, mount point and source are paths of up
-// to PATH_MAX bytes, each byte written as up to four, and its options fit a page. A longer
-// line is no mount table's.
+// The longest line of a cgroup mount: its root, mount point and source are paths of up to
+// PATH_MAX bytes, each byte written as up to four, and its options fit a page. Other mounts
+// can have longer lines (an overlay of hundreds of layers lists them all); those are skipped
+// unread, so a line of any length costs no more memory than this.
 constexpr std::size_t kMaxMountLine = 64 * 1024;
-// A mount namespace holds at most fs.mount-max mounts (100,000 unless raised).
-constexpr std::uint64_t kDefaultMountMax = 100'000;
-
-std::uint64_t MountMax(const std::string& proc_root) {
-  const auto text = ReadTextFile(JoinPath(proc_root, "sys/fs/mount-max"));
-  if (!text) return kDefaultMountMax;
-  std::string_view value = *text;
-  while (!value.empty() && value.back() == '\n') value.remove_suffix(1);
-  return ParseDecimal(value).value_or(kDefaultMountMax);
-}
+// The memory hierarchy is rarely mounted more than a few times, at short paths. The mounts of
+// it kept from one reading hold at most this many bytes of paths (thousands of mounts at
+// ordinary lengths); later ones are left out, so a table of any length and content holds the
+// reading to a bounded size.
+constexpr std::size_t kMaxMemoryMountBytes = 1 << 20;
 
 // The memory hierarchy's mounts, read from the mount table whatever its length; kMissingFile
 // without a table, kUnreadable when it cannot be read.
 ProcResult<std::vector<Mount>> MemoryMounts(const std::string& proc_root, bool v1) {
   std::vector<Mount> mounts;
-  const auto lines = ReadTextLines(
+  std::size_t bytes = 0;
+  const auto skipped = ReadTextLines(
       JoinPath(proc_root, "self/mountinfo"),
       [&](std::string_view line) {
-        if (auto mount = MemoryMount(line, v1)) mounts.push_back(std::move(*mount));
+        auto mount = MemoryMount(line, v1);
+        if (!mount) return;
+        bytes += mount->root.size() + mount->mount_point.size();
+        if (bytes <= kMaxMemoryMountBytes) mounts.push_back(std::move(*mount));
       },
-      kMaxMountLine, MountMax(proc_root));
-  if (!lines) return lines.error();
+      kMaxMountLine);
+  if (!skipped) return skipped.error();
   return mounts;
 }
 
@@ -193,11 +193,15 @@ std::optional<std::string> FindNamespaceRoot(const std::string& directory, int d
 struct Reading {
   std::optional<std::uint64_t> value;  // nullopt: no figure ("max", or no such file)
   bool unreadable = false;             // the file is there, but no figure can be read from it
+  bool missing = false;                // there is no such file
 };
 
 Reading ReadValue(const std::string& path) {
   const auto text = ReadTextFile(path);
-  if (!text) return Reading{std::nullopt, text.error() != ProcError::kMissingFile};
+  if (!text) {
+    const bool missing = text.error() == ProcError::kMissingFile;
+    return Reading{std::nullopt, !missing, missing};
+  }
   std::string_view value = *text;
   while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
   if (value == "max") return Reading{};
@@ -265,8 +269,21 @@ std::optional<CgroupMemoryReader::Place> CgroupMemoryReader::Locate(const std::s
 }
 
 CgroupMemory CgroupMemoryReader::Read() {
+  // A process moved to another group while its limits are read finds files of the group it
+  // left gone or failing; it is read again where it now is. A few times at most: a process
+  // moved to and fro without pause could otherwise keep the reading going.
+  for (int attempt = 0;; ++attempt) {
+    bool moved = false;
+    CgroupMemory result = ReadOnce(moved);
+    if (!moved) return result;
+    if (attempt == 2) return CgroupMemory{{}, true};
+  }
+}
+
+CgroupMemory CgroupMemoryReader::ReadOnce(bool& moved) {
   CgroupMemory result;
-  const auto text = ReadTextFile(JoinPath(proc_root_, "self/cgroup"));
+  const std::string cgroup_file = JoinPath(proc_root_, "self/cgroup");
+  const auto text = ReadTextFile(cgroup_file);
   if (!text) {
     // No cgroup file: a kernel without control groups, so no limit. One that is there but
     // cannot be read may name any group.
@@ -284,19 +301,28 @@ CgroupMemory CgroupMemoryReader::Read() {
     result.unseen = membership->path != "/" || InOwnCgroupNamespace(proc_root_);
     return result;
   }
+  // A file that is gone or fails although the group was found: read again if the process
+  // has moved meanwhile; else the group cannot be read, and its limit may be any.
+  const auto gone_or_failing = [&] {
+    const auto now = ReadTextFile(cgroup_file);
+    moved = now && *now != *text;
+    result.limits.clear();
+    result.unseen = true;
+    return result;
+  };
   // From the process's own group up to the highest one the mount shows.
   std::string directory = WithoutTrailingSlash(place_->directory);
   const std::string top = WithoutTrailingSlash(place_->top);
   while (true) {
     const Reading limit = ReadValue(JoinPath(directory, LimitFile(place_->v1)));
-    if (limit.unreadable) {
-      // A limit that cannot be read may be the one that binds.
-      result.limits.clear();
-      result.unseen = true;
-      return result;
-    }
+    // A limit that cannot be read may be the one that binds; a group that is no longer
+    // there is one the process has left.
+    if (limit.unreadable || (limit.missing && !Readable(directory))) return gone_or_failing();
     if (limit.value) {
       const Reading usage = ReadValue(JoinPath(directory, UsageFile(place_->v1)));
+      if (usage.missing && !Readable(directory)) return gone_or_failing();
+      // A usage that cannot be read counts as full, so that a commit is refused rather than
+      // risked.
       result.limits.push_back(CgroupLimit{*limit.value, usage.value.value_or(*limit.value)});
     }
     if (directory.size() <= top.size()) break;

@@ -36,13 +36,18 @@ struct CgroupMemory {
 // placed through the mount's root: inside a cgroup namespace the group paths are relative to
 // the namespace's root, which a mount made outside it shows as "/.." (one level above), so
 // the group is then found by the process id in the cgroup.procs of the directories at that
-// depth (cgroup_namespaces(7)). The mount table is read whole, however long. Without a
-// mountinfo file, the hierarchy is taken to be `cgroup_root` (+ "/memory" for v1); one that is
-// there but cannot be read leaves the group unseen.
+// depth (cgroup_namespaces(7)). The mount table is read whole, however long, one line at a
+// time: a line too long to be a cgroup mount is skipped, so the reading holds a bounded amount
+// of memory whatever the table holds. Without a mountinfo file, the hierarchy is taken to be
+// `cgroup_root` (+ "/memory" for v1); one that is there but cannot be read leaves the group
+// unseen.
 // Levels without a limit ("max", or no file) are left out. A level whose usage cannot be
 // read reports itself full, so that a commit is refused rather than risked. The files are
 // kept open once read (ReadTextFile), so that a full descriptor table later does not hide
-// them; read once early, before anything can fill it.
+// them; read once early, before anything can fill it. A kept file that fails (its group was
+// removed and made again) is opened afresh within the same reading, and a process found to
+// have moved to another group while it was read is read again where it is now: only a file
+// that truly cannot be read leaves the group unseen.
 class CgroupMemoryReader {
  public:
   CgroupMemoryReader(std::string proc_root, std::string cgroup_root);
@@ -55,6 +60,9 @@ class CgroupMemoryReader {
     bool v1 = false;
   };
   std::optional<Place> Locate(const std::string& cgroup_text);
+  // One reading; `moved` when the process was found to have moved to another group during
+  // it, which then says nothing.
+  CgroupMemory ReadOnce(bool& moved);
 
   std::string proc_root_;
   std::string cgroup_root_;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/linux/memory_status.h"
-#include "platform/posix/shell_open.h"
+#include "platform/linux/shell_open.h"
 #include "platform/linux/system_information.h"
 #include "platform/linux/working_set_trim.h"
 #include "platform/posix/gbk_iconv.h"
@@ -44,11 +44,11 @@ std::intptr_t LinuxServices::ShellExecuteA(std::uintptr_t /*hwnd*/, const std::s
                                            const std::string& file,
                                            const std::string* /*parameters*/,
                                            const std::string* directory, int /*show_command*/) {
-  return posix::ShellOpen(operation, file, directory);
+  return spawn::ShellOpen(operation, file, directory);
 }
 
 std::unique_ptr<Browser> LinuxServices::CreateBrowser() {
-  return std::make_unique<posix::OpenerBrowser>();
+  return std::make_unique<spawn::OpenerBrowser>();
 }
 
 std::optional<std::string> LinuxServices::Utf8ToGbk(std::string_view utf8) { return posix::Utf8ToGbk(utf8); }

@@ -148,10 +148,17 @@ OpenProcFiles& KeptFiles() {
   return *files;
 }
 
+// How a reading of a descriptor went.
+enum class ChunkRead {
+  kDone,           // to the end, or as far as the reader wanted
+  kFailedAtStart,  // the first read failed: nothing was handed on
+  kFailed,         // a later read failed
+};
+
 // Reads `fd` from offset 0 on, handing each chunk read to `take`, until the end of the file
-// or until `take` returns false. False when a read fails.
+// or until `take` returns false.
 template <typename Take>
-bool ReadChunks(int fd, Take take) {
+ChunkRead ReadChunks(int fd, Take take) {
   char chunk[16384];
   off_t offset = 0;
   for (;;) {
@@ -159,35 +166,42 @@ bool ReadChunks(int fd, Take take) {
     const ssize_t got = ::pread(fd, chunk, sizeof chunk, offset);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return offset == 0 ? ChunkRead::kFailedAtStart : ChunkRead::kFailed;
     }
-    if (got == 0) return true;
+    if (got == 0) return ChunkRead::kDone;
     offset += got;
-    if (!take(std::string_view(chunk, std::size_t(got)))) return true;
+    if (!take(std::string_view(chunk, std::size_t(got)))) return ChunkRead::kDone;
   }
 }
 
 // `read` on a descriptor of `path` (kept when it may be), closed or forgotten as it should be;
-// why not, when it could not be opened or `read` failed.
+// why not, when it could not be opened or `read` failed. A kept descriptor whose first read
+// fails is dropped and the file opened and read afresh at once: a cgroup file whose group was
+// removed and made again at the same path fails with ENODEV on the descriptor of the old one,
+// while its path names a new file that reads well, and no mount changed to tell us.
 template <typename Read>
 std::optional<ProcError> ReadFile(const std::string& path, bool may_keep, Read read) {
-  bool kept = false;
-  const int fd = KeptFiles().Open(path, may_keep, &kept);
-  if (fd < 0) return OpenError(-fd);
-  const bool ok = read(fd);
-  if (!kept) {
-    ::close(fd);
-  } else if (!ok) {
-    KeptFiles().Forget(path);
+  for (int attempt = 0;; ++attempt) {
+    bool kept = false;
+    const int fd = KeptFiles().Open(path, may_keep, &kept);
+    if (fd < 0) return OpenError(-fd);
+    const ChunkRead how = read(fd);
+    if (!kept) {
+      ::close(fd);
+    } else if (how != ChunkRead::kDone) {
+      KeptFiles().Forget(path);
+      if (how == ChunkRead::kFailedAtStart && attempt == 0) continue;
+    }
+    if (how != ChunkRead::kDone) return ProcError::kUnreadable;
+    return std::nullopt;
   }
-  if (!ok) return ProcError::kUnreadable;
-  return std::nullopt;
 }
 
 ProcResult<std::string> ReadWhole(const std::string& path, bool may_keep,
                                   const std::function<bool(std::string_view)>& enough, std::size_t limit) {
   std::string text;
   const auto error = ReadFile(path, may_keep, [&](int fd) {
+    text.clear();
     return ReadChunks(fd, [&](std::string_view chunk) {
       text.append(chunk.substr(0, limit - text.size()));
       return text.size() < limit && !(enough && enough(text));
@@ -216,34 +230,38 @@ ProcResult<std::string> ReadTextFile(const std::string& path,
 ProcResult<std::string> ReadTextFileOnce(const std::string& path) { return ReadWhole(path, false, nullptr, 1 << 20); }
 
 ProcResult<std::size_t> ReadTextLines(const std::string& path, const std::function<void(std::string_view)>& line,
-                                      std::size_t max_line, std::size_t max_lines) {
+                                      std::size_t max_line) {
   std::string pending;  // the start of a line whose end has not been read yet
-  std::size_t lines = 0;
-  bool too_much = false;
+  bool skipping = false;  // within a line longer than `max_line`, which is not held
+  std::size_t skipped = 0;
   const auto error = ReadFile(path, true, [&](int fd) {
+    pending.clear();
+    skipping = false;
+    skipped = 0;
     return ReadChunks(fd, [&](std::string_view chunk) {
       for (std::size_t newline; (newline = chunk.find('\n')) != std::string_view::npos;) {
-        if (pending.size() + newline > max_line || ++lines > max_lines) {
-          too_much = true;
-          return false;
-        }
-        if (pending.empty()) {
+        if (skipping || pending.size() + newline > max_line) {
+          ++skipped;
+        } else if (pending.empty()) {
           line(chunk.substr(0, newline));
         } else {
           pending.append(chunk.substr(0, newline));
           line(pending);
-          pending.clear();
         }
+        pending.clear();
+        skipping = false;
         chunk.remove_prefix(newline + 1);
       }
-      pending.append(chunk);
-      too_much = pending.size() > max_line;
-      return !too_much;
+      if (!skipping && pending.size() + chunk.size() > max_line) {
+        skipping = true;
+        pending.clear();
+      }
+      if (!skipping) pending.append(chunk);
+      return true;
     });
   });
   if (error) return *error;
-  if (too_much) return ProcError::kUnreadable;
-  return lines;
+  return skipped;
 }
 
 ProcResult<std::uint64_t> ParseDecimal(std::string_view digits) {

@@ -27,13 +27,13 @@ ProcResult<std::string> ReadTextFile(const std::string& path,
 // The same for a file read once and then not again: never kept open.
 ProcResult<std::string> ReadTextFileOnce(const std::string& path);
 
-// Reads a file of any length one line at a time, holding one line at most: `line` gets each
-// complete line without its newline (a last line without one was cut short and is left out).
-// The number of lines read, or kMissingFile / kUnreadable as for ReadTextFile; a line longer
-// than `max_line` or more than `max_lines` lines make the file kUnreadable, as no file of the
-// kind the caller expects can hold them. Kept open as ReadTextFile keeps a file.
+// Reads a file of any length one line at a time, holding at most `max_line` bytes of it:
+// `line` gets each complete line of up to `max_line` bytes, without its newline. A longer line
+// is skipped without being held (no line the caller looks for is that long), and so is a last
+// line without a newline (cut short). The number of lines skipped for their length, or
+// kMissingFile / kUnreadable as for ReadTextFile. Kept open as ReadTextFile keeps a file.
 ProcResult<std::size_t> ReadTextLines(const std::string& path, const std::function<void(std::string_view)>& line,
-                                      std::size_t max_line, std::size_t max_lines);
+                                      std::size_t max_line);
 
 // An unsigned decimal of one or more digits and nothing else; kNotANumber for anything
 // else (signs, blanks, letters, empty), kOverflow when it does not fit 64 bits.

@@ -8,6 +8,8 @@
 #
 # The build trees take what the program is built with from scripts/setup.sh (its "build"
 # list), so a library added there is in them too; only what a tree needs beyond that is here.
+# A version the list pins to match the host's runtime is dropped: a tree's packages come from
+# its own release, and agree with each other.
 
 # The packages scripts/setup.sh installs for a purpose.
 setup_packages() {
@@ -36,7 +38,7 @@ recipe() {
     debian13)
       # Debian 13 as it is on a user's machine: its compiler, CMake and libraries.
       suite=trixie architectures=amd64 cache_name=debian13 make_minutes="half a minute"
-      mapfile -t packages < <(setup_packages build)
+      mapfile -t packages < <(setup_packages build | sed 's/=.*//')
       ;;
     arm64)
       # Debian 12 building for arm64: the cross compiler, the build list's libraries for arm64
@@ -47,6 +49,7 @@ recipe() {
                 dpkg-dev file lintian desktop-file-utils man-db appstream)
       local p
       while read -r p; do
+        p=${p%%=*}
         case $p in
           g++) ;;                          # crossbuild-essential-arm64 is the compiler
           lib*-dev) packages+=("$p:arm64") ;;

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# Sourced by the benchmarks: figures of a running process read with the shell's builtins, so
-# the sampling starts no programs and costs the measured process nothing.
+# Sourced by the benchmarks: figures of a running process from /proc. The run times, sampled
+# while the programs are measured, are read with the shell's builtins, so sampling starts no
+# program; the memory rollup, read once a measure is over, with awk.
 
 # Run time in ns of all threads of process $1.
 run_ns() {

@@ -5,7 +5,10 @@
 // wake no out-of-memory killer and still run to its end and report. Needs root and the
 // cgroup v1 memory controller (or skips, saying why).
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include "e2e/support/memory_ballast.h"
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/proc_status.h"
+#include "e2e/support/release_progress.h"
 #include "e2e/support/temp_dir.h"
 
 namespace e2e {
@@ -37,7 +41,7 @@ std::string ReadAll(const fs::path& path) {
 // A child of this process's own v1 memory group with a limit, removed again at the end.
 class LimitedGroup {
  public:
-  explicit LimitedGroup(long limit_bytes) {
+  explicit LimitedGroup(long limit_bytes, const std::string& name = "orvane-e2e") {
     std::ifstream cgroup("/proc/self/cgroup");
     std::string own;
     for (std::string line; std::getline(cgroup, line);) {
@@ -51,7 +55,7 @@ class LimitedGroup {
       return;
     }
     const fs::path parent = fs::path("/sys/fs/cgroup/memory") / own.substr(1);
-    path_ = parent / ("orvane-e2e-" + std::to_string(::getpid()));
+    path_ = parent / (name + "-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::create_directory(path_, ec);
     if (ec) {
@@ -59,12 +63,15 @@ class LimitedGroup {
       path_.clear();
       return;
     }
-    std::ofstream(path_ / "memory.limit_in_bytes") << limit_bytes;
-    if (std::stol(ReadAll(path_ / "memory.limit_in_bytes")) > limit_bytes) why_ = "the limit did not take";
-    // With swap accounting, swap counts against the limit too: the group cannot escape it there.
-    if (fs::exists(path_ / "memory.memsw.limit_in_bytes")) {
-      std::ofstream(path_ / "memory.memsw.limit_in_bytes") << limit_bytes;
-    }
+    SetLimit(limit_bytes);
+  }
+
+  // Removes the group and makes it again at the same path with `limit_bytes`; the group must
+  // hold no process.
+  bool MakeAgain(long limit_bytes) {
+    if (::rmdir(path_.c_str()) != 0 || ::mkdir(path_.c_str(), 0755) != 0) return false;
+    SetLimit(limit_bytes);
+    return Ok();
   }
   ~LimitedGroup() {
     for (pid_t pid : holders_) {
@@ -83,6 +90,13 @@ class LimitedGroup {
 
   bool Ok() const { return why_.empty(); }
   const std::string& Why() const { return why_; }
+  // Moves the process `pid` (all its threads) into the group.
+  bool Take(pid_t pid) const {
+    std::ofstream procs(Procs());
+    procs << pid;
+    procs.flush();
+    return bool(procs);
+  }
   std::string Procs() const { return (path_ / "cgroup.procs").string(); }
 
   // OOM kills in the group so far (memory.oom_control's "oom_kill", Linux 4.13 and later).
@@ -132,6 +146,15 @@ class LimitedGroup {
   fs::path path_;
   std::string why_;
   std::vector<pid_t> holders_;
+
+  void SetLimit(long limit_bytes) {
+    std::ofstream(path_ / "memory.limit_in_bytes") << limit_bytes;
+    if (std::stol(ReadAll(path_ / "memory.limit_in_bytes")) > limit_bytes) why_ = "the limit did not take";
+    // With swap accounting, swap counts against the limit too: the group cannot escape it there.
+    if (fs::exists(path_ / "memory.memsw.limit_in_bytes")) {
+      std::ofstream(path_ / "memory.memsw.limit_in_bytes") << limit_bytes;
+    }
+  }
 };
 
 // MemTotal less MemAvailable, in bytes: what the release takes as memory in use.
@@ -147,13 +170,6 @@ long MachineInUseBytes() {
     if (key == "MemAvailable:") available = kb;
   }
   return (total - available) * 1024;
-}
-
-bool ReleaseProgressShown(const Image& i) {
-  return CountColour(i, layout::kProgressTitle, colours::kText) > 20;
-}
-bool ReleaseOverWithReport(const Image& i) {
-  return !ReleaseProgressShown(i) && CountColour(i, layout::kReport, colours::kReportText) > 40;
 }
 
 // The launcher: into the group first (by the shell that execs the rest), then `rest`.
@@ -284,6 +300,136 @@ TEST(CgroupFaults, ARunningOpenerPerLinkClickLeavesTheReleaseItsLimit) {
   if (in_use > 2 * kLimit) {
     EXPECT_GT(group.PeakBytes(), kLimit / 2);
   }
+}
+
+// The group is removed and made again at the same path with a smaller limit while the program
+// is away in another; back in it, the program's kept descriptors of the old group's files fail.
+// The next release must still commit up to the new limit, not nothing.
+TEST(CgroupFaults, AGroupMadeAgainWhileTheProgramWasAwayKeepsItsLimit) {
+  constexpr long kFirst = 1500 * kMiB, kAgain = 700 * kMiB;
+  LimitedGroup group(kFirst, "orvane-e2e-a");
+  if (!group.Ok()) GTEST_SKIP() << group.Why();
+  LimitedGroup away(kFirst, "orvane-e2e-b");
+  ASSERT_TRUE(away.Ok()) << away.Why();
+  if (MachineInUseBytes() < 2 * kAgain) GTEST_SKIP() << "too little memory in use for a release to reach the limit";
+
+  OrvaneApp app;
+  app.SetLauncher(IntoGroup(group, "", {}));
+  ASSERT_TRUE(app.Start());
+  // A first release, so that the group's files are open and kept.
+  ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  ASSERT_TRUE(app.WaitForImage(ReleaseOverWithReport, 60s)) << "the first release did not end with its report";
+
+  ASSERT_TRUE(away.Take(app.Pid()));
+  ASSERT_TRUE(group.MakeAgain(kAgain)) << "the group could not be made again: " << group.Why();
+  const auto kills_before = group.OomKills();
+  if (!kills_before) GTEST_SKIP() << "the kernel does not count OOM kills in memory.oom_control";
+  ASSERT_TRUE(group.Take(app.Pid()));
+
+  ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  EXPECT_TRUE(app.WaitForImage(ReleaseOverWithReport, 60s)) << "the release did not end with its report";
+  EXPECT_TRUE(app.Running()) << "orvane ended: " << DescribeStatus(app.Process().Status());
+  EXPECT_EQ(group.OomKills().value_or(-1), *kills_before);
+  RecordProperty("peak MiB", std::to_string(group.PeakBytes() / kMiB));
+  EXPECT_GT(group.PeakBytes(), kAgain / 2) << "the release committed next to nothing";
+  EXPECT_LE(group.PeakBytes(), kAgain);
+}
+
+// A process holding a mount namespace of its own in which one mount has a line of more than
+// 64 KiB in /proc/self/mountinfo: a read-only overlay of 300 lower layers with 200-character
+// names, added one by one (fsconfig's "lowerdir+", Linux 6.8 and later). Ends with the object.
+class LongMountLine {
+ public:
+  explicit LongMountLine(const fs::path& dir) {
+    std::vector<std::string> layers;
+    for (int i = 0; i < 300; ++i) {
+      layers.push_back((dir / (std::to_string(1000 + i) + std::string(196, 'l'))).string());
+      fs::create_directory(layers.back());
+    }
+    const std::string target = (dir / "merged").string();
+    fs::create_directory(target);
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    holder_ = ::fork();
+    if (holder_ == 0) {
+      ::close(ready[0]);
+      char answer = '0';
+      if (::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        const int fs_fd = ::fsopen("overlay", FSOPEN_CLOEXEC);
+        bool ok = fs_fd >= 0;
+        for (const std::string& layer : layers) {
+          ok = ok && ::fsconfig(fs_fd, FSCONFIG_SET_STRING, "lowerdir+", layer.c_str(), 0) == 0;
+        }
+        ok = ok && ::fsconfig(fs_fd, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) == 0;
+        const int mount_fd = ok ? ::fsmount(fs_fd, FSMOUNT_CLOEXEC, MOUNT_ATTR_RDONLY) : -1;
+        if (mount_fd >= 0 && ::move_mount(mount_fd, "", AT_FDCWD, target.c_str(), MOVE_MOUNT_F_EMPTY_PATH) == 0) {
+          answer = '1';
+        }
+      }
+      if (::write(ready[1], &answer, 1) != 1 || answer != '1') ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = '0';
+    made_ = holder_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == '1';
+    ::close(ready[0]);
+  }
+  ~LongMountLine() {
+    if (holder_ <= 0) return;
+    ::kill(holder_, SIGKILL);
+    ::waitpid(holder_, nullptr, 0);
+  }
+  LongMountLine(const LongMountLine&) = delete;
+  LongMountLine& operator=(const LongMountLine&) = delete;
+
+  bool Made() const { return made_; }
+  // The longest line of the namespace's mount table.
+  std::size_t LongestLine() const {
+    std::ifstream in("/proc/" + std::to_string(holder_) + "/mountinfo");
+    std::size_t longest = 0;
+    for (std::string line; std::getline(in, line);) longest = std::max(longest, line.size());
+    return longest;
+  }
+  // A command that runs the rest in that namespace.
+  std::vector<std::string> Enter() const {
+    return {"nsenter", "--mount=/proc/" + std::to_string(holder_) + "/ns/mnt", "--"};
+  }
+
+ private:
+  pid_t holder_ = -1;
+  bool made_ = false;
+};
+
+// One long line in the mount table (an overlay of many layers, as container runtimes make) must
+// not hide the group's limit: the release commits up to it.
+TEST(CgroupFaults, AMountLineLongerThanAnyCgroupMountsLeavesTheReleaseItsLimit) {
+  constexpr long kLimit = 600 * kMiB;
+  LimitedGroup group(kLimit);
+  if (!group.Ok()) GTEST_SKIP() << group.Why();
+  const auto kills_before = group.OomKills();
+  if (!kills_before) GTEST_SKIP() << "the kernel does not count OOM kills in memory.oom_control";
+  if (MachineInUseBytes() < 2 * kLimit) GTEST_SKIP() << "too little memory in use for a release to reach the limit";
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  LongMountLine mount(dir.Path());
+  if (!mount.Made()) GTEST_SKIP() << "cannot make an overlay of 300 layers one by one (Linux 6.8 and root needed)";
+  ASSERT_GT(mount.LongestLine(), std::size_t{64} << 10);
+
+  OrvaneApp app;
+  std::vector<std::string> launcher = mount.Enter();
+  const std::vector<std::string> inner = IntoGroup(group, "", {});
+  launcher.insert(launcher.end(), inner.begin(), inner.end());
+  app.SetLauncher(launcher);
+  ASSERT_TRUE(app.Start());
+  ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+  ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+  EXPECT_TRUE(app.WaitForImage(ReleaseOverWithReport, 60s)) << "the release did not end with its report";
+  EXPECT_TRUE(app.Running()) << "orvane ended: " << DescribeStatus(app.Process().Status());
+  EXPECT_EQ(group.OomKills().value_or(-1), *kills_before);
+  RecordProperty("peak MiB", std::to_string(group.PeakBytes() / kMiB));
+  EXPECT_GT(group.PeakBytes(), kLimit / 2) << "the release committed next to nothing";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
 #include "e2e/support/proc_status.h"
+#include "e2e/support/program_window.h"
 #include "e2e/support/scaled_image.h"
 
 namespace e2e {
@@ -50,15 +51,9 @@ TEST(DisplayVariants, TheWindowShowsItsFrameOnEveryTrueColorDepthAndWithoutShare
     spawn.environment.push_back("ORVANE_SCALE=" + std::to_string(c.scale));
     ChildProcess app = ChildProcess::Spawn({OrvaneBinary()}, spawn);
     ASSERT_TRUE(app.Started());
-    WindowId window = 0;
-    ASSERT_TRUE(PollUntil(
-        [&] {
-          const auto ours = x.Search({"--onlyvisible", "--pid", std::to_string(app.Pid())});
-          if (ours.size() == 1) window = ours.front();
-          return window != 0 || !app.Running();
-        },
-        15s, 50ms));
+    const WindowId window = WaitForWindowOf(x, app);
     ASSERT_TRUE(app.Running()) << DescribeStatus(app.Status());
+    ASSERT_NE(window, 0u) << "no window of the program appeared";
     std::optional<Image> image;
     const bool drawn = PollUntil(
         [&] {

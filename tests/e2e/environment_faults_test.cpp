@@ -30,15 +30,24 @@ TEST(EnvironmentFaults, ShellSyntaxInBrowserRunsNothing) {
     OrvaneApp app;
     app.SetLauncher({"env", "BROWSER=" + value});
     ASSERT_TRUE(app.Start({.display = {}, .path_prefix = opener.Directory()}));
+    const std::size_t recorded_before = opener.Recorded().size();
     ASSERT_TRUE(app.ClickAt(layout::kDonationLink.x + 12, layout::kDonationLink.CentreY()));
-    // Whatever the browser would have done, it would have done by now.
-    std::this_thread::sleep_for(1s);
+    // The opener's record of the address, then the end of every child the click started: a
+    // shell would be that child, so whatever it ran before or after the opener is done.
+    const bool opened = PollUntil(
+        [&] {
+          const std::vector<std::string> now = opener.Recorded();
+          return now.size() > recorded_before && now.back().rfind("http", 0) == 0;
+        },
+        10s, 20ms);
+    ASSERT_TRUE(opened) << "nothing was opened";
+    EXPECT_TRUE(PollUntil([&] { return ChildrenOf(app.Pid()).empty(); }, 10s, 20ms))
+        << "the opener did not end";
     EXPECT_FALSE(std::filesystem::exists(marker)) << "the value ran as a shell command";
     // The value is read as a list of commands cut into words, never by a shell: either its
     // first word names no program and the desktop's opener gets the address, or the words
     // ("xdg-open", "&&", "touch", …) are handed over as they are, the address last.
     const std::vector<std::string> recorded = opener.Recorded();
-    ASSERT_FALSE(recorded.empty()) << "nothing was opened";
     EXPECT_EQ(recorded.back().rfind("http", 0), 0u) << recorded.back();
     EXPECT_TRUE(app.Running()) << DescribeStatus(app.Process().Status());
   }

@@ -14,6 +14,7 @@
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
 #include "e2e/support/recording_opener.h"
+#include "e2e/support/release_progress.h"
 #include "e2e/support/snapshot_figures.h"
 #include "e2e/support/temp_dir.h"
 
@@ -105,17 +106,11 @@ TEST(ProcFaults, AMeminfoThatReadsWrongForAMomentLeavesTheProgramRunningAndItsFi
   NamespacedOrvane app;
   ASSERT_TRUE(app.Start(display, OrvaneBinary()));
 
-  // What a failing or a hostile /proc can hand over: nothing, words where numbers belong, and
-  // an available figure beyond the total, which is taken as the (tiny) total.
+  // Words where numbers belong, laid over the real /proc the program reads. The other ways a
+  // /proc can read wrong (nothing, a file cut short, an available figure beyond the total) go
+  // to the real window and services on the headless display (tests/unit/proc_faults_test.cpp).
   const MeminfoFault faults[] = {
-      {"empty", "", true},
       {"garbled", "MemTotal:       lots kB\nMemAvailable:   -5 kB\nSwapTotal: \nSwapFree", true},
-      {"available beyond total",
-       "MemTotal:        1024 kB\n"
-       "MemAvailable:    99999999999 kB\n"
-       "SwapTotal:       0 kB\n"
-       "SwapFree:        0 kB\n",
-       true},
   };
   TempDir dir;
   ASSERT_TRUE(dir.Ok());
@@ -203,19 +198,6 @@ TEST(ClickFaults, AHundredQuickLinkClicksOpenAHundredTimesAndLeaveNoChildBehind)
   EXPECT_EQ(recorded.size(), 100u);
   EXPECT_EQ(std::count(recorded.begin(), recorded.end(), std::string(build_texts::HomepageUrl)), 100);
   EXPECT_TRUE(app.Running());
-}
-
-// "调整进度" in the text colour above a framed meter.
-bool ReleaseProgressShown(const Image& i) {
-  const Rect m = layout::kProgressMeter;
-  return CountColour(i, layout::kProgressTitle, colours::kText) > 20 &&
-         i.At(m.x, m.y) == colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == colours::kMeterFrame;
-}
-
-bool ReleaseOverWithReport(const Image& i) {
-  return CountColour(i, layout::kProgressTitle, colours::kText) == 0 &&
-         CountColour(i, layout::kProgressMeter, colours::kMeterFrame) < 20 &&
-         CountColour(i, layout::kReport, colours::kReportText) > 40;
 }
 
 TEST(ClickFaults, TwentyReleaseClicksQueuedWhileAReleaseRunsAllEndAndGiveEveryBlockBack) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "e2e/support/orvane_app.h"
+#include "e2e/support/release_progress.h"
 
 namespace e2e {
 namespace {
@@ -30,10 +31,6 @@ std::optional<long> ProcessorTicks(pid_t pid) {
   return utime + stime;
 }
 
-bool ReleaseProgressShown(const Image& i) {
-  return CountColour(i, layout::kProgressTitle, colours::kText) > 20;
-}
-
 // Waits until the program has used no processor time for a second and a half and shows no
 // release in progress; the ticks it had used by then, or nothing when it never came to rest.
 // (A shorter quiet can be the program waiting for a server still busy with the input sent.)
@@ -45,7 +42,7 @@ std::optional<long> TicksOnceIdle(OrvaneApp& app, std::chrono::milliseconds time
       [&] {
         const auto now = ProcessorTicks(app.Pid());
         const auto image = app.Capture();
-        const bool rests = now && last && *now == *last && image && !ReleaseProgressShown(*image);
+        const bool rests = now && last && *now == *last && image && ReleaseProgressGone(*image);
         last = now;
         quiet = rests ? quiet + 1 : 0;
         if (quiet >= 3) idle_at = now;

@@ -2,7 +2,11 @@
 // the red they turn under the pointer, and that no opener is left unreaped.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "app/build_texts.h"
 #include "e2e/support/orvane_app.h"
@@ -65,6 +69,52 @@ TEST(X11Links, AClickHandsExactlyTheLinksTargetToTheOpenerAndLeavesNoChildBehind
   EXPECT_TRUE(reaped) << "unreaped children:" << zombies;
   EXPECT_TRUE(PollUntil([&] { return ChildrenOf(app.Pid()).empty(); }, 5s, 50ms))
       << "an opener still runs as the program's child";
+  EXPECT_TRUE(app.Running());
+}
+
+// How often the program's reaper thread has gone to sleep and been woken so far (its voluntary
+// context switches); nullopt while it has no such thread.
+std::optional<long> ReaperWakeUps(pid_t pid) {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name != "orvane-reaper") continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+  }
+  return std::nullopt;
+}
+
+// Started by a shell that left a child running and exec'd the program, the program is that
+// child's parent, and nobody else will collect it: once it ends it must be collected, and the
+// reaper must not wake over and over for it.
+TEST(X11Links, AChildInheritedAcrossExecIsCollectedAndLeavesTheReaperAsleep) {
+  RecordingOpener opener;
+  ASSERT_TRUE(opener.Ok());
+  OrvaneApp app;
+  app.SetLauncher({"sh", "-c", "sleep 1 & exec \"$@\"", "sh"});
+  ASSERT_TRUE(app.Start({.display = {}, .path_prefix = opener.Directory()}));
+  ASSERT_TRUE(app.ClickAt(layout::kMailLink.x + 12, layout::kMailLink.CentreY()));
+  ASSERT_TRUE(PollUntil([&] { return !opener.Recorded().empty(); }, 5s)) << "the opener was not run";
+
+  const bool collected = PollUntil([&] { return ChildrenOf(app.Pid()).empty(); }, 10s, 50ms);
+  std::string left;
+  for (const ChildInfo& c : ChildrenOf(app.Pid())) left += " " + std::to_string(c.pid) + " " + c.name + " " + c.state;
+  EXPECT_TRUE(collected) << "children left:" << left;
+  // Once the thread has gone back to sleep after collecting them: the same count twice.
+  std::optional<long> wake_ups = ReaperWakeUps(app.Pid());
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const auto now = ReaperWakeUps(app.Pid());
+    if (now == wake_ups) break;
+    wake_ups = now;
+  }
+  ASSERT_TRUE(wake_ups) << "no reaper thread";
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(ReaperWakeUps(app.Pid()), wake_ups) << "the reaper woke with no child left";
   EXPECT_TRUE(app.Running());
 }
 

@@ -8,6 +8,7 @@
 
 #include "e2e/support/memory_ballast.h"
 #include "e2e/support/orvane_app.h"
+#include "e2e/support/release_progress.h"
 
 namespace e2e {
 namespace {
@@ -36,18 +37,6 @@ class ResidentPeak {
   std::thread thread_;
 };
 
-bool ProgressShown(const Image& i) {
-  // "调整进度" in the text colour above a framed meter.
-  const Rect m = layout::kProgressMeter;
-  return CountColour(i, layout::kProgressTitle, colours::kText) > 20 &&
-         i.At(m.x, m.y) == colours::kMeterFrame && i.At(m.Right(), m.Bottom()) == colours::kMeterFrame;
-}
-
-bool ProgressGone(const Image& i) {
-  return CountColour(i, layout::kProgressTitle, colours::kText) == 0 &&
-         CountColour(i, layout::kProgressMeter, colours::kMeterFrame) < 20;
-}
-
 int ReportPixels(const Image& i) { return CountColour(i, layout::kReport, colours::kReportText); }
 
 // The report's part right of the progress meter, which the meter never covers.
@@ -68,7 +57,7 @@ TEST(X11Release, CommitsMemoryWithAProgressMeterThenReportsTheGain) {
   {
     const auto first = app.Capture();
     ASSERT_TRUE(first);
-    EXPECT_TRUE(ProgressGone(*first)) << "the progress meter shows before any release";
+    EXPECT_TRUE(ReleaseProgressGone(*first)) << "the progress meter shows before any release";
     EXPECT_EQ(ReportPixels(*first), 0) << "a report shows before any release";
   }
   // Memory in use by another program, here this test, gives the release something to take
@@ -95,7 +84,7 @@ TEST(X11Release, CommitsMemoryWithAProgressMeterThenReportsTheGain) {
     bool report_hidden_during_progress = true;
     const auto done = app.WaitForImage(
         [&](const Image& i) {
-          if (ProgressShown(i)) {
+          if (ReleaseProgressShown(i)) {
             saw_progress = true;
             // While the meter is short of full the blocks are still being made, before any
             // tick could report: the previous report must be gone. Its part beside the meter,
@@ -106,7 +95,7 @@ TEST(X11Release, CommitsMemoryWithAProgressMeterThenReportsTheGain) {
               report_hidden_during_progress = false;
             }
           }
-          return ProgressGone(i) && ReportPixels(i) > 40;
+          return ReleaseProgressGone(i) && ReportPixels(i) > 40;
         },
         20s);
     const long resident_peak = peak.Stop();

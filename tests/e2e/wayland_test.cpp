@@ -17,6 +17,7 @@
 #include "e2e/support/layout.h"
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/pixels.h"
+#include "e2e/support/program_window.h"
 #include "e2e/support/wait.h"
 #include "e2e/support/wayland_desktop.h"
 
@@ -66,19 +67,12 @@ class OrvaneOnWayland {
     int error = 0;
     child_ = ChildProcess::Spawn({OrvaneBinary()}, spawn, &error);
     if (!child_.Started()) return testing::AssertionFailure() << "cannot start orvane: errno " << error;
-    const bool found = PollUntil(
-        [&] {
-          if (!child_.Running()) return true;
-          const auto ours = desktop_.Inner().Search({"--onlyvisible", "--pid", std::to_string(child_.Pid())});
-          if (ours.size() == 1) window_ = ours.front();
-          return ours.size() == 1;
-        },
-        15s, 50ms);
+    window_ = WaitForWindowOf(desktop_.Inner(), child_);
     if (!child_.Running()) {
       return testing::AssertionFailure() << "orvane ended before showing its window: "
                                          << DescribeStatus(child_.Status());
     }
-    if (!found) return testing::AssertionFailure() << "no window of orvane appeared on XWayland";
+    if (window_ == 0) return testing::AssertionFailure() << "no window of orvane appeared on XWayland";
     // The compositor places the window where it likes; it is drawn there on its screen.
     std::optional<Spot> at;
     const bool shown = PollUntil(

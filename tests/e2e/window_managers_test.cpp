@@ -1,86 +1,187 @@
 // The real window under the window managers people run, each on an X server of its own:
-// openbox, xfwm4 with xfce4-panel, mutter in X11 mode and kwin_x11. A drag by the bare
-// surface, with the left or the right button, moves the window by the pointer's exact travel
-// and ends at the release, whether the program is idle or busy with a release (the press
-// then waits in the queue until the release's loops are done); afterwards the keyboard still
-// reaches the program. A manager that is not installed, or cannot start here, is skipped
-// with the reason.
+// none, openbox, xfwm4 with xfce4-panel, mutter in X11 mode, kwin_x11, awesome (no
+// _NET_WM_MOVERESIZE, a title bar around the window), and a stand-in that advertises the
+// manager's move and never makes it. A drag by the bare surface, with the left, right or
+// middle button, moves the window by the pointer's exact travel and ends at the release:
+// whether the program is idle, busy with a release (the press then waits in the queue until
+// the release's loops are done), or held to a tenth of a processor with several drags queued
+// behind its release. Afterwards the keyboard still reaches the program. The same table, but
+// for the slow program's rows, runs once more with a cpu-bound process on every processor the
+// test may use. A manager that is
+// not installed, or cannot start here, is skipped with the reason.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "e2e/support/cpu_group.h"
+#include "e2e/support/cpu_load.h"
 #include "e2e/support/orvane_app.h"
 #include "e2e/support/private_display.h"
+#include "e2e/support/proc_status.h"
 #include "e2e/support/window_manager.h"
 
 namespace e2e {
 namespace {
 
-class UnderAWindowManager : public testing::TestWithParam<const ManagerSpec*> {};
+inline const ManagerSpec kNoManager{"none", {}, ""};
+
+struct Run {
+  const ManagerSpec* spec;
+  bool loaded;
+};
+
+void PrintTo(const Run& run, std::ostream* out) { *out << run.spec->name << (run.loaded ? ", loaded" : ""); }
+
+class UnderAWindowManager : public testing::TestWithParam<Run> {};
 
 bool ReleaseRunning(const Image& i) { return CountColour(i, layout::kProgressTitle, colours::kText) > 0; }
 bool ReleaseReported(const Image& i) {
   return !ReleaseRunning(i) && CountColour(i, layout::kReport, colours::kReportText) > 40;
 }
 
-TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleOrBusy) {
-  const ManagerSpec& spec = *GetParam();
+// Times the program's main thread was switched to since it started: each wake-up is one.
+long Wakeups(pid_t pid) {
+  long n = 0;
+  for (const char* field : {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"}) {
+    n += std::stol(StatusField(pid, field).value_or("0"));
+  }
+  return n;
+}
+
+// The first work area the manager publishes, if it publishes one.
+std::optional<Geometry> WorkArea(const XSession& x) {
+  const ToolResult r = x.Run({"xprop", "-root", "_NET_WORKAREA"}, true);
+  const auto eq = r.out.find(" = ");
+  if (!r.Ok() || eq == std::string::npos) return std::nullopt;
+  Geometry g;
+  if (std::sscanf(r.out.c_str() + eq + 3, "%d, %d, %d, %d", &g.x, &g.y, &g.width, &g.height) != 4) return std::nullopt;
+  return g;
+}
+
+// The frame's top extent, less its border: the title bar.
+int FrameTop(const XSession& x, WindowId w) {
+  const ToolResult r = x.Run({"xprop", "-id", std::to_string(w), "_NET_FRAME_EXTENTS"}, true);
+  const auto eq = r.out.find(" = ");
+  int left = 0, right = 0, top = 0, bottom = 0;
+  if (!r.Ok() || eq == std::string::npos ||
+      std::sscanf(r.out.c_str() + eq + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom) != 4) {
+    return 0;
+  }
+  return top - left;
+}
+
+enum class When { kIdle, kDuringARelease, kQueuedInASlowRelease };
+
+TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBusyOrSlow) {
+  const ManagerSpec& spec = *GetParam().spec;
   if (const std::string missing = WindowManager::Missing(spec); !missing.empty()) {
     GTEST_SKIP() << spec.name << " is not installed (no " << missing << "; Debian: " << spec.package << ")";
   }
   PrivateDisplay server("1280x1024x24");
   ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
+  std::optional<CpuLoad> load;
+  if (GetParam().loaded) load.emplace();
   WindowManager manager;
-  if (const auto started = manager.Start(server.Display(), spec); !started) {
-    GTEST_SKIP() << spec.name << " cannot run here: " << started.message();
+  if (spec.stand_in || !spec.commands.empty()) {
+    if (const auto started = manager.Start(server.Display(), spec); !started) {
+      GTEST_SKIP() << spec.name << " cannot run here: " << started.message();
+    }
   }
   OrvaneApp app;
   ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}}));
-  ASSERT_TRUE(PollUntil([&] { return app.X().IsManaged(app.Window()); }, 10s, 50ms))
-      << spec.name << " did not take the window on";
+  if (spec.stand_in || !spec.commands.empty()) {
+    ASSERT_TRUE(PollUntil([&] { return app.X().IsManaged(app.Window()); }, 10s, 50ms))
+        << spec.name << " did not take the window on";
+  }
+  // The program opens centred in the work area: the window itself, not whatever frame its
+  // manager put around it. (A panel started beside the manager may publish its strut after
+  // the window opened: there the work area the window saw is not known.)
+  if (spec.commands.size() <= 1) {
+    const auto opened = app.Position();
+    ASSERT_TRUE(opened);
+    const Geometry area = WorkArea(app.X()).value_or(Geometry{0, 0, 1280, 1024});
+    EXPECT_EQ(opened->x, area.x + (area.width - layout::kWidth) / 2) << "not centred";
+    // awesome puts its title bar on only after it placed the window, which pushes the window
+    // down by the bar's height, and tells no client of it (see the README).
+    const int low_by = spec.title_bar_after_placing ? FrameTop(app.X(), app.Window()) : 0;
+    EXPECT_EQ(opened->y, area.y + (area.height - layout::kHeight) / 2 + low_by) << "not centred";
+  }
 
+  const CpuGroup slow(10);
   const struct {
     const char* name;
     int button;
-    bool during_release;
+    When when;
     int direction;  // up-left or back down-right, so that no drag meets the screen's edge
   } cases[] = {
-      {"left button, idle", 1, false, -1},
-      {"right button, idle", 3, false, 1},
-      {"left button, during a release", 1, true, -1},
-      {"right button, during a release", 3, true, 1},
+      {"left button, idle", 1, When::kIdle, -1},
+      {"right button, idle", 3, When::kIdle, 1},
+      {"middle button, idle", 2, When::kIdle, -1},
+      {"left button, during a release", 1, When::kDuringARelease, 1},
+      {"right button, during a release", 3, When::kDuringARelease, -1},
+      {"middle button, during a release", 2, When::kDuringARelease, 1},
+      {"left button, three queued in a slow release", 1, When::kQueuedInASlowRelease, -1},
+      {"right button, three queued in a slow release", 3, When::kQueuedInASlowRelease, 1},
+      {"middle button, three queued in a slow release", 2, When::kQueuedInASlowRelease, -1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(spec.name) + ", " + c.name);
+    SCOPED_TRACE(std::string(spec.name) + (GetParam().loaded ? ", loaded, " : ", ") + c.name);
+    // Under the load the queued drags would wait for minutes behind a throttled release: the
+    // rows with a program slow by itself stand for them.
+    if (c.when == When::kQueuedInASlowRelease && GetParam().loaded) continue;
+    if (c.when == When::kQueuedInASlowRelease && !slow.Why().empty()) {
+      GTEST_SKIP() << "no slow program here: " << slow.Why();
+    }
     const auto before = app.Position();
     ASSERT_TRUE(before);
-    if (c.during_release) {
-      ASSERT_TRUE(app.ClickAt(layout::kReleaseButton.CentreX(), layout::kReleaseButton.CentreY()));
+    if (c.when == When::kQueuedInASlowRelease) {
+      ASSERT_TRUE(slow.Join(app.Pid()));
+    }
+    if (c.when != When::kIdle) {
+      // By its access key: under awesome a click on the button starts nothing (not a fault of
+      // the drags; see the README).
+      ASSERT_TRUE(app.Keys("alt+c"));
       ASSERT_TRUE(app.WaitForImage(ReleaseRunning, 10s)) << "the release did not start";
     }
     // Odd steps: a travel halved, doubled or cut short on the way would show.
     constexpr int kSteps = 5;
+    const int drags = c.when == When::kQueuedInASlowRelease ? 3 : 1;
     const int dx = 23 * c.direction, dy = 17 * c.direction;
-    const Geometry target{before->x + kSteps * dx, before->y + kSteps * dy, 0, 0};
+    const Geometry target{before->x + drags * kSteps * dx, before->y + drags * kSteps * dy, 0, 0};
     const auto at_target = [&] {
       const auto g = app.Position();
       return g && g->x == target.x && g->y == target.y;
     };
-    ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
-    ASSERT_TRUE(app.Press(c.button));
-    for (int s = 0; s < kSteps; ++s) app.X().MovePointerBy(dx, dy);
-    if (!c.during_release) {
-      EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "while held";
+    for (int drag = 0; drag < drags; ++drag) {
+      // A busy program has not moved the window yet: each drag starts on its bare surface
+      // where it still is.
+      ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
+      ASSERT_TRUE(app.Press(c.button));
+      for (int s = 0; s < kSteps; ++s) app.X().MovePointerBy(dx, dy);
+      if (c.when == When::kIdle) {
+        EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "while held";
+        // Held still, the program has nothing to do: it sleeps, whoever carries the move.
+        const long woken = Wakeups(app.Pid());
+        std::this_thread::sleep_for(500ms);
+        EXPECT_LT(Wakeups(app.Pid()) - woken, 25) << "the program kept waking while the button was held";
+      }
+      ASSERT_TRUE(app.Release(c.button));
     }
-    ASSERT_TRUE(app.Release(c.button));
-    if (c.during_release) {
-      EXPECT_TRUE(app.WaitForImage(ReleaseReported, 60s)) << "the release did not end with its report";
+    if (c.when != When::kIdle) {
+      EXPECT_TRUE(app.WaitForImage(ReleaseReported, 120s)) << "the release did not end with its report";
+    }
+    if (c.when == When::kQueuedInASlowRelease) {
+      ASSERT_TRUE(slow.Leave(app.Pid()));
     }
     EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "after the release";
     const auto released = app.Position();
     ASSERT_TRUE(released);
-    EXPECT_EQ(released->x - before->x, kSteps * dx);
-    EXPECT_EQ(released->y - before->y, kSteps * dy);
+    EXPECT_EQ(released->x - before->x, drags * kSteps * dx);
+    EXPECT_EQ(released->y - before->y, drags * kSteps * dy);
     // The move is over: the pointer goes on without the window.
     ASSERT_TRUE(app.X().MovePointerBy(-90 * c.direction, 70));
     ASSERT_TRUE(app.X().MovePointerBy(40, -50 * c.direction));
@@ -97,12 +198,22 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleOr
   EXPECT_TRUE(ExitedWith(app.WaitExit(10s), 0)) << "Alt+X did not end the program";
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, UnderAWindowManager, testing::Values(&kOpenbox, &kXfwm4, &kMutter, &kKwin),
-                         [](const testing::TestParamInfo<const ManagerSpec*>& param) {
-                           std::string name = param.param->name;
-                           std::erase(name, '_');  // gtest names are letters and digits
-                           return name;
-                         });
+constexpr const ManagerSpec* kManagers[] = {&kNoManager, &kOpenbox, &kXfwm4, &kMutter, &kKwin, &kAwesome, &kStandIn};
+
+std::vector<Run> Runs(bool loaded) {
+  std::vector<Run> runs;
+  for (const ManagerSpec* spec : kManagers) runs.push_back({spec, loaded});
+  return runs;
+}
+
+std::string NameOf(const testing::TestParamInfo<Run>& param) {
+  std::string name = param.param.spec->name;
+  std::erase(name, '_');  // gtest names are letters and digits
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, UnderAWindowManager, testing::ValuesIn(Runs(false)), NameOf);
+INSTANTIATE_TEST_SUITE_P(ManagersUnderLoad, UnderAWindowManager, testing::ValuesIn(Runs(true)), NameOf);
 
 }  // namespace
 }  // namespace e2e

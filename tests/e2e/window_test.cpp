@@ -2,6 +2,7 @@
 // system's own figures, and the once-a-second refresh.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "e2e/support/memory_ballast.h"
@@ -13,80 +14,64 @@
 namespace e2e {
 namespace {
 
-TEST(X11Window, IsCentredOnTheScreenAtItsDesignedSize) {
-  OrvaneApp app;
-  ASSERT_TRUE(app.Start());
-  const ToolResult screen = app.X().Run({"xdotool", "getdisplaygeometry"});
-  ASSERT_TRUE(screen.Ok());
-  int screen_width = 0, screen_height = 0;
-  std::istringstream(screen.out) >> screen_width >> screen_height;
-  const auto g = app.Position();
-  ASSERT_TRUE(g);
-  EXPECT_EQ(g->width, layout::kWidth);
-  EXPECT_EQ(g->height, layout::kHeight);
-  // Centred: equal margins, to the pixel that an odd difference leaves over.
-  EXPECT_NEAR(g->x, (screen_width - layout::kWidth) / 2, 1);
-  EXPECT_NEAR(g->y, (screen_height - layout::kHeight) / 2, 1);
-}
-
-TEST(X11Window, OnAScreenSmallerThanItselfItsTopLeftStaysOnTheScreen) {
-  PrivateDisplay server("320x240x24");
-  ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
-  OrvaneApp app;
-  ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}, .wait_for_frame = false}));
-  const auto g = app.Position();
-  ASSERT_TRUE(g);
-  EXPECT_EQ(g->x, 0);
-  EXPECT_EQ(g->y, 0);
-  // The title band and its outline are drawn where the screen shows them.
-  const bool drawn = PollUntil(
-      [&] {
-        const auto screen = app.X().CaptureRoot();
-        return screen && screen->width == 320 && screen->At(0, 100) == colours::kOutline &&
-               screen->At(layout::kBareX, layout::kBareY) == colours::kBackground;
-      },
-      15s, 50ms);
-  EXPECT_TRUE(drawn) << "the window's corner is not on the screen";
-}
-
-// Two monitors side by side, the right one primary: the window opens in the middle of that
-// one, not astride the seam in the middle of the screen.
-TEST(X11Window, OpensCentredOnThePrimaryMonitor) {
-  PrivateDisplay server("1600x600x24");
-  ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
-  const XSession x(server.Display());
-  ASSERT_TRUE(x.Run({"xrandr", "--setmonitor", "left", "800/211x600/159+0+0", "none"}).Ok());
-  ASSERT_TRUE(x.Run({"xrandr", "--setmonitor", "*right", "800/211x600/159+800+0", "none"}).Ok());
-  OrvaneApp app;
-  ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}}));
-  const auto g = app.Position();
-  ASSERT_TRUE(g);
-  EXPECT_EQ(g->x, 800 + (800 - layout::kWidth) / 2);
-  EXPECT_EQ(g->y, (600 - layout::kHeight) / 2);
-}
-
-TEST(X11Window, OpensCentredInTheWindowManagersWorkArea) {
-  // A 100-px panel along the top of a 1024 x 768 screen.
-  const long area[4] = {0, 100, 1024, 668};
+// Where the window opens, at its designed size: on a screen of its own for each case, with
+// what the case sets up on it first, and drawn there (its title band's outline and its bare
+// surface on the screen where it was placed, also when the screen shows only part of it).
+TEST(X11Window, OpensAtItsDesignedSizeWhereTheScreenAndTheDesktopPutIt) {
+  using SetUp = std::function<bool(const std::string& display)>;
+  const SetUp nothing = [](const std::string&) { return true; };
+  // Two monitors side by side, the right one primary.
+  const SetUp two_monitors = [](const std::string& display) {
+    const XSession x(display);
+    return x.Run({"xrandr", "--setmonitor", "left", "800/211x600/159+0+0", "none"}).Ok() &&
+           x.Run({"xrandr", "--setmonitor", "*right", "800/211x600/159+800+0", "none"}).Ok();
+  };
+  // A 100-px panel along the top of a 1024 x 768 screen, published by a running manager or
+  // left behind by one that has gone.
+  const auto work_area = [](bool manager_running) {
+    return SetUp([=](const std::string& display) {
+      const long area[4] = {0, 100, 1024, 668};
+      return PublishWorkArea(display, manager_running, area);
+    });
+  };
+  const int w = layout::kWidth, h = layout::kHeight;
   const struct {
     const char* name;
-    bool manager_running;
-    int y;
+    const char* screen;
+    SetUp set_up;
+    int x, y;
   } cases[] = {
-      {"a running manager's work area", true, 100 + (668 - layout::kHeight) / 2},
-      {"one left behind by a manager that has gone", false, (768 - layout::kHeight) / 2},
+      {"centred on the screen", "1024x768x24", nothing, (1024 - w) / 2, (768 - h) / 2},
+      {"on a screen smaller than itself, its top-left corner on it", "320x240x24", nothing, 0, 0},
+      {"centred on the primary monitor, not astride the seam", "1600x600x24", two_monitors,
+       800 + (800 - w) / 2, (600 - h) / 2},
+      {"centred in a running manager's work area", "1024x768x24", work_area(true), (1024 - w) / 2,
+       100 + (668 - h) / 2},
+      {"on the whole screen, past a work area a gone manager left", "1024x768x24", work_area(false),
+       (1024 - w) / 2, (768 - h) / 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PrivateDisplay server;
+    PrivateDisplay server(c.screen);
     ASSERT_TRUE(server.Ok()) << "cannot start a private Xvfb";
-    ASSERT_TRUE(PublishWorkArea(server.Display(), c.manager_running, area));
+    ASSERT_TRUE(c.set_up(server.Display()));
     OrvaneApp app;
-    ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}}));
+    // A window partly off the screen cannot be read back whole: the screen is read instead.
+    ASSERT_TRUE(app.Start({.display = server.Display(), .path_prefix = {}, .wait_for_frame = false}));
     const auto g = app.Position();
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->x, (1024 - layout::kWidth) / 2);
+    EXPECT_EQ(g->width, w);
+    EXPECT_EQ(g->height, h);
+    EXPECT_EQ(g->x, c.x);
     EXPECT_EQ(g->y, c.y);
+    const bool drawn = PollUntil(
+        [&] {
+          const auto screen = app.X().CaptureRoot();
+          return screen && screen->At(g->x, g->y + 100) == colours::kOutline &&
+                 screen->At(g->x + layout::kBareX, g->y + layout::kBareY) == colours::kBackground;
+        },
+        15s, 50ms);
+    EXPECT_TRUE(drawn) << "the window is not drawn where it was placed";
   }
 }
 

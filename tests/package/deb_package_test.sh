@@ -84,6 +84,9 @@ elif ! dpkg --compare-versions "$libc_version" ge "$glibc_needed"; then
   fail "libc6 (>= $libc_version) but the binary needs GLIBC_$glibc_needed"
 fi
 
+# --- The binary as packaged (hardening flags, stripped): only its code is executable.
+"$(dirname "$0")/program_segments_test.sh" "$binary" >/dev/null || fail "the packaged binary maps more than code executable"
+
 # --- Maintainer with a name, and a description with more than its synopsis.
 [[ $(field Maintainer) =~ ^[^\<]*[^\<\ ]\ \<[^\>]+@[^\>]+\>$ ]] ||
   fail "Maintainer is not \"Name <address>\": $(field Maintainer)"

@@ -1,6 +1,6 @@
 // The one reaper collects the children the program starts, and no other: a child another
 // part of the process started is still there for its owner to collect, with its status.
-#include "platform/posix/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -8,20 +8,38 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/posix/detached_spawn.h"
+#include "platform/linux/detached_spawn.h"
 #include "support/linux_fixtures.h"
 
-namespace platform::posix {
+namespace platform::spawn {
 namespace {
 
 using namespace std::chrono_literals;
 
 // The children of this process that have not been collected (running or ended), sorted.
 std::vector<pid_t> Children() { return linux_test::ChildrenIn(); }
+
+// How often the reaper thread has gone to sleep and been woken so far (its voluntary context
+// switches); nullopt while there is no such thread.
+std::optional<long> ReaperWakeUps() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name != "orvane-reaper") continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+  }
+  return std::nullopt;
+}
 
 template <typename Condition>
 bool Within(std::chrono::milliseconds timeout, Condition condition) {
@@ -57,7 +75,19 @@ TEST(ChildReaper, CollectsItsOwnChildrenAndLeavesOthersToTheirOwners) {
   ::close(gate[1]);  // `later` ends now
   // The openers are collected once they end; the other two stay for their owner.
   EXPECT_TRUE(Within(10s, [&] { return Children() == others; })) << Children().size() << " children";
-  std::this_thread::sleep_for(1200ms);  // the reaper's sweeps have passed more than once
+  // Both others have ended and wait for their owner: nothing wakes the reaper meanwhile, and
+  // it collects neither.
+  // Once the thread has gone back to sleep after the last opener: the same count twice.
+  std::optional<long> wake_ups = ReaperWakeUps();
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const auto now = ReaperWakeUps();
+    if (now == wake_ups) break;
+    wake_ups = now;
+  }
+  ASSERT_TRUE(wake_ups) << "no reaper thread";
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_EQ(ReaperWakeUps(), wake_ups) << "the reaper woke while nothing of its own ran";
   int status = 0;
   ASSERT_EQ(::waitpid(ended, &status, 0), ended) << "another's child was collected";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
@@ -71,4 +101,4 @@ TEST(ChildReaper, CollectsItsOwnChildrenAndLeavesOthersToTheirOwners) {
 }
 
 }  // namespace
-}  // namespace platform::posix
+}  // namespace platform::spawn

@@ -89,10 +89,15 @@ TEST(Endurance, MillionTicksAndThousandReleasesLeaveHeapAndDescriptors) {
   const std::size_t fds = OpenDescriptors();
 
   for (int i = 0; i < 1'000'000; ++i) tick();
-  for (int i = 0; i < 1000; ++i) release();
-
   malloc_trim(0);
-  EXPECT_LE(HeapInUse(), heap + 64 * 1024) << "heap grew from " << heap;
+  const std::size_t heap_after_ticks = HeapInUse();
+  EXPECT_LE(heap_after_ticks, heap + 64 * 1024) << "a million ticks grew the heap from " << heap;
+
+  // The releases on their own, against a tighter allowance: a thousand of them leaking one
+  // small allocation each (32 bytes, a 48-byte chunk) would hide in the ticks' 64 KiB.
+  for (int i = 0; i < 1000; ++i) release();
+  malloc_trim(0);
+  EXPECT_LE(HeapInUse(), heap_after_ticks + 8 * 1024) << "a thousand releases grew the heap from " << heap_after_ticks;
   EXPECT_EQ(OpenDescriptors(), fds);
   EXPECT_EQ(system.live_blocks, 0u);
   EXPECT_EQ(form.lbl(4).Caption().rfind("Successfully released ", 0), 0u);

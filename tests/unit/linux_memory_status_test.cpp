@@ -1,5 +1,5 @@
 // GlobalMemoryStatus on Linux: fixture /proc trees where each figure must be exact, this
-// machine's figures beside free's, and the address-space limit.
+// machine's figures beside free's and in the window, and the address-space limit.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -7,8 +7,11 @@
 #include <optional>
 #include <utility>
 
+#include "app/frm_main.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/memory_status.h"
+#include "support/caption_pixels.h"
+#include "support/headless_app.h"
 #include "support/linux_fixtures.h"
 #include "support/user_emulator.h"
 
@@ -104,6 +107,21 @@ TEST(LinuxMemoryStatus, PhysicalFiguresAgreeWithFree) {
   EXPECT_LE(before.dwMemoryLoad, 100u);
   EXPECT_GT(before.dwAvailVirtual, 0u);
   EXPECT_LT(before.dwAvailVirtual, before.dwTotalVirtual);
+}
+
+// The window with this machine's own figures: a 64-bit program's address space is a nine-digit
+// figure, the longest line the window shows.
+TEST(LinuxMemoryStatus, TheWindowShowsThisMachinesLinesWhole) {
+  LinuxServices services;
+  testing_support::HeadlessApp h;
+  frmMain form(services);
+  form.Show();
+  h.app.DoEvents();
+  for (int i = 0; i < 3; ++i) {
+    const toolkit::Label& line = form.lbl(i);
+    EXPECT_EQ(testing_support::CaptionPixelsAmiss(h, form, line), 0) << line.Caption();
+    EXPECT_TRUE(testing_support::CaptionFitsItsBox(line)) << line.Caption();
+  }
 }
 
 TEST(LinuxMemoryStatus, VirtualSpaceHonoursTheAddressSpaceLimit) {

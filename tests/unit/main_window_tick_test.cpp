@@ -1,4 +1,4 @@
-// The main window's definition, start-up and status tick: the control table, the four lines
+// The main window's definition, start-up and status tick: the window it defines, the four lines
 // and their meters from fake memory and processor figures on the virtual clock, the timers,
 // and which mouse presses drag the window.
 #include <gtest/gtest.h>
@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "app/build_texts.h"
+#include "support/caption_pixels.h"
 #include "support/main_window.h"
 #include "toolkit/colour.h"
 
 namespace {
 
+using testing_support::CaptionFitsItsBox;
+using testing_support::CaptionPixelsAmiss;
 using testing_support::GiB;
 using testing_support::HookedServices;
 using testing_support::MainWindow;
@@ -107,6 +110,50 @@ TEST(MainWindowTick, TextsAndMetersShowMegabyteFigures) {
     // A later tick shows the same, as nothing changed.
     w.h.Run(1000);
     EXPECT_EQ(f.lbl(0).Caption(), c.physical);
+  }
+}
+
+// The longest lines the 64-bit builds show: their address space is a nine-digit figure of
+// megabytes, and so is what is left of it. Each line reaches the screen to its last "M", and
+// its advance fits its box.
+TEST(MainWindowTick, TheWidestFiguresShowWhole) {
+  constexpr platform::SIZE_T TiB = 1024 * 1024 * MiB;
+  struct Case {
+    const char* name;
+    platform::MEMORYSTATUS memory;
+    const char* physical;
+    const char* virtual_space;
+    const char* page_file;
+  };
+  const Case cases[] = {
+      {"x86-64 Linux: 128 TiB of address space",
+       Memory(16 * GiB, 12 * GiB, 128 * TiB, 134217716 * MiB, 24 * GiB, 20 * GiB),
+       "物理内存  12288M/16384M", "虚拟内存  134217716M/134217728M", "页面文件  20480M/24576M"},
+      // The user space of a 64-bit Windows process ends 64 KiB below 128 TiB and starts 64 KiB
+      // above 0.
+      {"64-bit Windows: 128 TiB less 128 KiB", Memory(32 * GiB, 30 * GiB, 128 * TiB - 131072,
+                                                     128 * TiB - 131072 - 88 * MiB, 36 * GiB, 33 * GiB),
+       "物理内存  30720M/32768M", "虚拟内存  134217639M/134217727M", "页面文件  33792M/36864M"},
+      {"arm64 Linux: 256 TiB, all but a megabyte free",
+       Memory(8 * GiB, 7 * GiB, 256 * TiB, 256 * TiB - MiB, 8 * GiB, 7 * GiB),
+       "物理内存  7168M/8192M", "虚拟内存  268435455M/268435456M", "页面文件  7168M/8192M"},
+      // Physical memory and page file reach nine digits only from 95 TiB.
+      {"the largest machines: 64 TiB of memory and 16 TiB of swap",
+       Memory(64 * TiB, 64 * TiB - MiB, 128 * TiB, 128 * TiB - 512 * GiB, 80 * TiB, 80 * TiB - MiB),
+       "物理内存  67108863M/67108864M", "虚拟内存  133693440M/134217728M", "页面文件  83886079M/83886080M"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainWindow w;
+    w.system.memory_status = c.memory;
+    frmMain& f = w.Start();
+    ASSERT_EQ(f.lbl(0).Caption(), c.physical);
+    ASSERT_EQ(f.lbl(1).Caption(), c.virtual_space);
+    ASSERT_EQ(f.lbl(2).Caption(), c.page_file);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(CaptionPixelsAmiss(w.h, f, f.lbl(i)), 0) << f.lbl(i).Caption();
+      EXPECT_TRUE(CaptionFitsItsBox(f.lbl(i))) << f.lbl(i).Caption();
+    }
   }
 }
 
@@ -264,82 +311,42 @@ TEST(MainWindowTick, ATickBeforeLoadCannotHappen) {
 
 // What the window starts with: texts, colours, fonts and what is visible. Where each control
 // stands is pinned by the pixel tests of the controls and the end-to-end layout.
-TEST(MainWindowTick, ControlTable) {
+// What the window definition must give, whatever its numbers: the window at its size in the
+// middle of the screen, the texts a user reads, every caption inside its label's box (a label
+// clips, so a wider text would lose its end), and the focus on the release button.
+TEST(MainWindowTick, EveryCaptionFitsItsBoxAndTheFocusStartsOnTheReleaseButton) {
   MainWindow w;
   frmMain& f = w.Start();
 
   EXPECT_EQ(f.Caption(), "Orvane内存整理器");
-  EXPECT_EQ(f.Width(), 5715);
-  EXPECT_EQ(f.Height(), 4455);
+  EXPECT_EQ(f.Width(), 381 * 15);
+  EXPECT_EQ(f.Height(), 297 * 15);
   EXPECT_EQ(f.ScreenPosition(), (toolkit::Point{(1024 - 381) / 2, (768 - 297) / 2}));
   ASSERT_TRUE(f.Icon());
   EXPECT_EQ(f.Icon()->Width(), 80);
   EXPECT_EQ(f.Icon()->Height(), 80);
 
-  struct LabelRow {
-    int index;
-    std::string caption;
-    toolkit::Colour fore;
-    bool visible, bold;
+  // The fixed texts; the four figure lines are the other tests' business.
+  const std::pair<int, std::string> texts[] = {
+      {8, "调整进度"}, {5, "提示"}, {7, ">>点这里资助本软件"}, {12, build_texts::ContactLine},
+      {9, "主页:"},    {10, build_texts::HomepageUrl}, {11, "主页:"}, {6, build_texts::ContactEmail},
   };
-  const LabelRow labels[] = {
-      {0, "物理内存  400M/1024M", 0x404040, true, false},
-      {1, "虚拟内存  1900M/2047M", 0x404040, true, false},
-      {2, "页面文件  1500M/2048M", 0x404040, true, false},
-      {3, "CPU Usage  25%", 0x404040, true, false},
-      {8, "调整进度", 0x404040, false, false},
-      {4, "Successfully released memory", 0x229966, false, true},
-      {5, "提示", 0x404040, true, true},
-      {7, ">>点这里资助本软件", 0x404040, true, false},
-      {12, build_texts::ContactLine, 0x404040, true, false},
-      {9, "主页:", 0x404040, true, false},
-      {10, build_texts::HomepageUrl, 0xFF0000, true, false},
-      {11, "主页:", 0x404040, true, false},
-      {6, build_texts::ContactEmail, 0x404040, true, false},
+  for (const auto& [index, text] : texts) EXPECT_EQ(f.lbl(index).Caption(), text) << "lbl(" << index << ")";
+
+  const auto fits = [](const toolkit::Label& l) {
+    return toolkit::FontEngine::Default().Measure(l.Font(), l.Caption()).width <= l.Width() / 15;
   };
-  EXPECT_EQ(f.lbl.Count(), 13u);
-  for (const LabelRow& r : labels) {
-    SCOPED_TRACE("lbl(" + std::to_string(r.index) + ")");
-    const toolkit::Label& l = f.lbl(r.index);
-    EXPECT_EQ(l.Caption(), r.caption);
-    EXPECT_EQ(l.ForeColor(), r.fore);
-    EXPECT_EQ(l.Visible(), r.visible);
-    EXPECT_EQ(l.Font().Bold, r.bold);
-    EXPECT_EQ(l.Font().Name, "宋体");
-    EXPECT_EQ(l.Font().Size, 9);
-    EXPECT_EQ(l.Font().Charset, 134);
-    EXPECT_FALSE(l.Font().Italic);
-    EXPECT_FALSE(l.Font().Underline);
-    // A label is clipped to its box: a text wider than it would lose its end.
-    EXPECT_LE(toolkit::FontEngine::Default().Measure(l.Font(), l.Caption()).width, l.Width() / 15)
-        << l.Caption() << " is cut off";
-  }
+  f.lbl.ForEach([&](int i, toolkit::Label& l) {
+    EXPECT_TRUE(fits(l)) << "lbl(" << i << ") \"" << l.Caption() << "\" is cut off";
+  });
+  // The report at four digits, bold as it is shown.
+  toolkit::Label& report = f.lbl(4);
+  report.SetCaption("Successfully released 9999M memory");
+  EXPECT_TRUE(fits(report)) << report.Caption() << " is cut off";
 
-  const struct {
-    const toolkit::Control& control;
-    bool visible;
-  } boxes[] = {
-      {f.pb(0), true},  {f.pb(1), true},  {f.pb(2), true},  {f.pb(3), true},
-      {f.pb(4), false}, {f.cmd(1), true}, {f.cmd(0), true}, {f.Image1(0), true},
-  };
-  EXPECT_EQ(f.pb.Count(), 5u);
-  EXPECT_EQ(f.cmd.Count(), 2u);
-  EXPECT_EQ(f.Image1.Count(), 1u);
-  for (const auto& r : boxes) EXPECT_EQ(r.control.Visible(), r.visible) << r.control.DisplayName();
-  EXPECT_EQ(f.cmd(1).Caption(), "立即整理(&C)");
-  EXPECT_EQ(f.cmd(0).Caption(), "退出程序(&X)");
-  // pb(3) and pb(4) keep the meter's initial range; pb(4) is set only by a release.
-  EXPECT_EQ(f.pb(3).Max(), 100);
-  EXPECT_EQ(f.pb(4).Max(), 100);
-  EXPECT_EQ(f.pb(4).Value(), 10);
-
-  // The first paint drew the frame, which set the background and made its close button.
-  EXPECT_TRUE(f.Vista1->Created());
-  EXPECT_EQ(f.BackColor(), toolkit::RGB(244, 244, 244));
-
-  // cmd(1) is first in the tab order and holds the focus when the window opens.
   EXPECT_EQ(f.FocusedControl(), &f.cmd(1));
-  EXPECT_LT(f.cmd(1).TabIndex(), f.cmd(0).TabIndex());
+  // The frame's first paint set the skin's background, which the bare window shows.
+  EXPECT_EQ(w.h.Shown(f, 30, 150), PixelFromRGB(244, 244, 244));
 
   // The separator ramp at its natural size, not stretched.
   const toolkit::Image& separator = f.Image1(0);

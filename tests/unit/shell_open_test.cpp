@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/detached_spawn.h"
+#include "platform/linux/detached_spawn.h"
 #include "platform/linux/linux_services.h"
 #include "support/linux_fixtures.h"
 #include "support/user_emulator.h"
@@ -287,10 +287,10 @@ TEST_F(OpenerTest, LongRunningChildrenAreReapedWithoutAThreadEach) {
   };
 
   const std::vector<pid_t> before = Children("RSDTtZ");
-  ASSERT_EQ(posix::SpawnDetached("sleep", {"600"}), 0);  // the reaper's thread, if any, starts
+  ASSERT_EQ(spawn::SpawnDetached("sleep", {"600"}), 0);  // the reaper's thread, if any, starts
   const int threads = Threads();
   const int descriptors = Entries("/proc/self/fd");
-  for (int i = 1; i < kChildren; ++i) ASSERT_EQ(posix::SpawnDetached("sleep", {"600"}), 0);
+  for (int i = 1; i < kChildren; ++i) ASSERT_EQ(spawn::SpawnDetached("sleep", {"600"}), 0);
   EXPECT_LE(Threads(), threads) << "a thread per child";
   EXPECT_LE(Entries("/proc/self/fd"), descriptors) << "a descriptor held per running child";
 
@@ -304,7 +304,7 @@ TEST_F(OpenerTest, LongRunningChildrenAreReapedWithoutAThreadEach) {
 
   // A child started once the reaper has nothing left to wait for is collected too.
   const std::vector<pid_t> idle = Children("RSDTtZ");
-  ASSERT_EQ(posix::SpawnDetached("sleep", {"0.2"}), 0);
+  ASSERT_EQ(spawn::SpawnDetached("sleep", {"0.2"}), 0);
   const std::vector<pid_t> late = started_since(idle);
   ASSERT_EQ(late.size(), 1u);
   EXPECT_TRUE(collected(late));

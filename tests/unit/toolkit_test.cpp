@@ -378,20 +378,20 @@ TEST_F(ToolkitTest, RunTimeControlsAreHiddenAndReportThroughTheHook) {
 
 TEST_F(ToolkitTest, WindowFromPointSeesControlsFormAndOtherWindows) {
   const Point origin = form.ScreenPosition();
-  EXPECT_EQ(platform::WindowFromPoint({origin.x + 110, origin.y + 60}), form.swatch->hWnd());
-  EXPECT_EQ(platform::WindowFromPoint({origin.x + 10, origin.y + 10}), form.hWnd());
-  EXPECT_EQ(platform::WindowFromPoint({origin.x - 1, origin.y}), 0u);
+  EXPECT_EQ(platform::WindowCalls(h.app).WindowFromPoint({origin.x + 110, origin.y + 60}), form.swatch->hWnd());
+  EXPECT_EQ(platform::WindowCalls(h.app).WindowFromPoint({origin.x + 10, origin.y + 10}), form.hWnd());
+  EXPECT_EQ(platform::WindowCalls(h.app).WindowFromPoint({origin.x - 1, origin.y}), 0u);
   h.display.SetForeignWindow({origin.x, origin.y, 50, 50});
-  EXPECT_EQ(platform::WindowFromPoint({origin.x + 10, origin.y + 10}), 0u);
+  EXPECT_EQ(platform::WindowCalls(h.app).WindowFromPoint({origin.x + 10, origin.y + 10}), 0u);
   h.display.SetForeignWindow({});
-  platform::SetWindowRgn(form.hWnd(), platform::CreateRoundRectRgn(0, 0, 200, 100, 9, 9), 1);
-  EXPECT_EQ(platform::WindowFromPoint({origin.x + 199, origin.y + 50}), 0u);  // right column left out
-  EXPECT_EQ(platform::WindowFromPoint({origin.x + 198, origin.y + 50}), form.hWnd());
-  EXPECT_NE(platform::WindowFromPoint({origin.x + 198, origin.y + 50}), form.swatch->hWnd());
+  platform::WindowCalls(h.app).SetWindowRgn(form.hWnd(), platform::CreateRoundRectRgn(0, 0, 200, 100, 9, 9), 1);
+  EXPECT_EQ(platform::WindowCalls(h.app).WindowFromPoint({origin.x + 199, origin.y + 50}), 0u);  // right column left out
+  EXPECT_EQ(platform::WindowCalls(h.app).WindowFromPoint({origin.x + 198, origin.y + 50}), form.hWnd());
+  EXPECT_NE(platform::WindowCalls(h.app).WindowFromPoint({origin.x + 198, origin.y + 50}), form.swatch->hWnd());
 }
 
 TEST_F(ToolkitTest, RegionShapesTheComposedFrame) {
-  platform::SetWindowRgn(form.hWnd(), platform::CreateRoundRectRgn(0, 0, 200, 100, 9, 9), 1);
+  platform::WindowCalls(h.app).SetWindowRgn(form.hWnd(), platform::CreateRoundRectRgn(0, 0, 200, 100, 9, 9), 1);
   h.app.DoEvents();
   EXPECT_EQ(h.Shown(form, 0, 0), 0u);
   EXPECT_EQ(h.Shown(form, 199, 50), 0u);
@@ -405,8 +405,8 @@ TEST_F(ToolkitTest, WindowMoveFollowsThePointerAndLeavesNoPressedState) {
   h.MoveTo(form, 20, 80);
   h.display.PressButton(kRightButton);
   h.app.DoEvents();
-  platform::ReleaseCapture();
-  platform::SendMessageA(form.hWnd(), platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
+  platform::WindowCalls(h.app).ReleaseCapture();
+  platform::WindowCalls(h.app).SendMessageA(form.hWnd(), platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
   h.display.MovePointer({before.x + 20 + 33, before.y + 80 - 7});
   h.display.ReleaseButton(kRightButton);
   h.app.DoEvents();

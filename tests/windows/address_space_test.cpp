@@ -1,13 +1,17 @@
 // The release's blocks against the real system where the address space, not the machine,
 // runs out first: a 32-bit process has 2 GiB, less than the 1,024 blocks of 2 MiB a release
 // may ask for. The commits are refused there, nothing breaks, and the space comes back whole.
+// And the window's lines with the real figures, a 64-bit process's address space the longest.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "app/frm_main.h"
 #include "platform/windows/memory_reserve.h"
 #include "platform/windows/windows_services.h"
+#include "support/caption_pixels.h"
+#include "support/headless_app.h"
 
 #include <windows.h>
 
@@ -47,6 +51,24 @@ TEST(WindowsAddressSpace, A32BitProcessHasTwoGigabytesAndItsBlocksStopAtTheirEnd
     blocks.push_back(std::move(block));
   }
   EXPECT_EQ(blocks.size(), had);
+}
+
+// A 64-bit process's 128 TiB are a nine-digit figure, and what is left of them too: the
+// longest line the window shows.
+TEST(WindowsAddressSpace, TheWindowShowsTheSystemsLinesWhole) {
+  platform::WindowsServices system;
+  testing_support::HeadlessApp h;
+  frmMain form(system);
+  form.Show();
+  h.app.DoEvents();
+  if (sizeof(void*) == 8) {
+    EXPECT_GE(form.pb(1).Max(), 100'000'000) << form.lbl(1).Caption();
+  }
+  for (int i = 0; i < 3; ++i) {
+    const toolkit::Label& line = form.lbl(i);
+    EXPECT_EQ(testing_support::CaptionPixelsAmiss(h, form, line), 0) << line.Caption();
+    EXPECT_TRUE(testing_support::CaptionFitsItsBox(line)) << line.Caption();
+  }
 }
 
 }  // namespace

@@ -176,9 +176,10 @@ TEST(WineWindow, DragsWithEachButtonMoveTheWindowByThePointersTravel) {
   }
 }
 
-// The system's move loop holds the program's thread until the button is released; the
-// status tick must go on inside it. Held still mid-move while this test takes memory from the
-// system, the physical memory line shows the new figure.
+// The status tick goes on while the window is held in a move, whichever carries it (the
+// system's move loop holds the program's thread until the button is released). Held still
+// mid-move while this test takes memory from the system, the physical memory line shows the
+// new figure.
 TEST(WineWindow, TheStatusTickGoesOnWhileTheWindowIsHeldInAMove) {
   WineApp app;
   ASSERT_TRUE(app.Start());

@@ -55,25 +55,29 @@ struct ReleaseSeen {
 
 class WineApp {
  public:
-  WineApp() : x_(Display()), keeper_(Display()) {}
+  // On the test command's display, or on `display` (one with a window manager of its own).
+  explicit WineApp(const std::string& display = Display()) : display_(display), x_(display), keeper_(display) {}
   WineApp(const WineApp&) = delete;
   WineApp& operator=(const WineApp&) = delete;
   ~WineApp() { child_.Kill(); }
 
   // Starts orvane.exe and waits until its window shows its first frame, blown up `scale`
   // times. `prefix`, when given, is the Wine prefix to run it in instead of the test command's;
-  // `path_prefix` goes before PATH (programs that stand in for the desktop's).
-  testing::AssertionResult Start(int scale = 1, const std::string& prefix = {}, const std::string& path_prefix = {}) {
-    if (!keeper_.Connected()) return testing::AssertionFailure() << "cannot connect to display " << Display();
+  // `path_prefix` goes before PATH (programs that stand in for the desktop's); `environment`
+  // ("NAME=value" entries) is added to the program's.
+  testing::AssertionResult Start(int scale = 1, const std::string& prefix = {}, const std::string& path_prefix = {},
+                                 const std::vector<std::string>& environment = {}) {
+    if (!keeper_.Connected()) return testing::AssertionFailure() << "cannot connect to display " << display_;
     x_.MovePointer(0, 0);
     const std::vector<std::string> by_name{"--onlyvisible", "--name", std::string("^") + kWindowName + "$"};
     const std::vector<e2e::WindowId> before = x_.Search(by_name);
     e2e::SpawnOptions spawn;
-    spawn.environment = WineEnvironment(Display(), path_prefix);
+    spawn.environment = WineEnvironment(display_, path_prefix);
     if (!prefix.empty()) {
       std::erase_if(spawn.environment, [](const std::string& v) { return v.starts_with("WINEPREFIX="); });
       spawn.environment.push_back("WINEPREFIX=" + prefix);
     }
+    spawn.environment.insert(spawn.environment.end(), environment.begin(), environment.end());
     spawn.quiet = true;
     int error = 0;
     child_ = e2e::ChildProcess::Spawn({"wine", ORVANE_WINDOWS_EXE}, spawn, &error);
@@ -139,6 +143,7 @@ class WineApp {
   }
 
  private:
+  std::string display_;
   e2e::XSession x_;
   e2e::DisplayKeeper keeper_;
   e2e::ChildProcess child_;

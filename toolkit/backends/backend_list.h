@@ -1,7 +1,7 @@
 #pragma once
-// The real displays the platform built for offers, in the order start-up tries them: one list
-// per platform (backend_list_linux.cpp, backend_list_windows.cpp). A new backend is a folder
-// of its own beside the others, and a line in its platform's list and in CMakeLists.txt here.
+// The real displays the platform built for offers, in the order start-up tries them. The build
+// writes the list (backend_list.cpp.in) from the platform's list in CMakeLists.txt here: a new
+// backend is a folder of its own beside the others and an entry in that list.
 #include <span>
 
 #include "toolkit/backend_choice.h"

@@ -24,7 +24,7 @@ constexpr int kWidth = 381, kHeight = 297;
 
 // The text lines above the four meters, and the meters: physical memory, virtual address
 // space, page file, processor.
-constexpr Rect kTextLine[4] = {Twips(720, 840, 2775, 255), Twips(720, 1320, 2775, 255),
+constexpr Rect kTextLine[4] = {Twips(720, 840, 2775, 255), Twips(720, 1320, 2790, 255),
                                Twips(720, 1800, 2775, 255), Twips(720, 2280, 2775, 255)};
 constexpr Rect kMeter[4] = {Twips(720, 1080, 2775, 210), Twips(720, 1560, 2775, 210),
                             Twips(720, 2040, 2775, 210), Twips(720, 2520, 2775, 210)};

@@ -13,6 +13,7 @@
 #include "e2e/support/display_keeper.h"
 #include "e2e/support/layout.h"
 #include "e2e/support/pixels.h"
+#include "e2e/support/program_window.h"
 #include "e2e/support/run_tool.h"
 #include "e2e/support/wait.h"
 #include "e2e/support/x_session.h"
@@ -50,19 +51,12 @@ class NamespacedOrvane {
     child_ =
         ChildProcess::Spawn({"unshare", "--mount", "--propagation", "private", "--", binary}, spawn, &error);
     if (!child_.Started()) return testing::AssertionFailure() << "cannot start unshare: errno " << error;
-    const bool found = PollUntil(
-        [&] {
-          if (!child_.Running()) return true;
-          const auto ours = x_->Search({"--onlyvisible", "--pid", std::to_string(child_.Pid())});
-          if (ours.size() == 1) window_ = ours.front();
-          return ours.size() == 1;
-        },
-        15s, 50ms);
+    window_ = WaitForWindowOf(*x_, child_);
     if (!child_.Running()) {
       return testing::AssertionFailure()
              << "orvane ended before showing its window: " << DescribeStatus(child_.Status());
     }
-    if (!found) return testing::AssertionFailure() << "no window of process " << child_.Pid() << " appeared";
+    if (window_ == 0) return testing::AssertionFailure() << "no window of process " << child_.Pid() << " appeared";
     const bool drawn = PollUntil(
         [&] {
           const auto image = Capture();

@@ -18,12 +18,11 @@
 #include "e2e/support/layout.h"
 #include "e2e/support/pixels.h"
 #include "e2e/support/proc_status.h"
+#include "e2e/support/program_window.h"
 #include "e2e/support/wait.h"
 #include "e2e/support/x_session.h"
 
 namespace e2e {
-
-inline const char* const kWindowName = "Orvane内存整理器";
 
 inline std::string OrvaneBinary() { return std::string(ORVANE_BINARY_DIR) + "/app/orvane"; }
 
@@ -63,8 +62,7 @@ class OrvaneApp {
     // The pointer starts in the screen's corner, off the centred window, whatever the last
     // test left it on: no control starts under it.
     if (!x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the pointer does not move";
-    const std::vector<std::string> by_name{"--onlyvisible", "--name", std::string("^") + kWindowName + "$"};
-    const std::vector<WindowId> before = x_->Search(by_name);
+    const std::vector<WindowId> before = WindowsNamedAsOurs(*x_);
 
     int error = 0;
     SpawnOptions spawn;
@@ -77,26 +75,12 @@ class OrvaneApp {
     child_ = ChildProcess::Spawn(argv, spawn, &error);
     if (!child_.Started()) return testing::AssertionFailure() << "cannot start " << binary << ": errno " << error;
 
-    // The window names its process where the backend sets _NET_WM_PID; otherwise it is the one
-    // window of that name that was not there before.
-    const bool found = PollUntil(
-        [&] {
-          if (!child_.Running()) return true;
-          std::vector<WindowId> ours = x_->Search({"--onlyvisible", "--pid", std::to_string(child_.Pid())});
-          if (ours.empty()) {
-            for (WindowId w : x_->Search(by_name)) {
-              if (std::find(before.begin(), before.end(), w) == before.end()) ours.push_back(w);
-            }
-          }
-          if (ours.size() == 1) window_ = ours.front();
-          return ours.size() == 1;
-        },
-        15s, 50ms);
+    window_ = WaitForWindowOf(*x_, child_, &before);
     if (!child_.Running()) {
       return testing::AssertionFailure() << "orvane ended before showing its window: "
                                          << DescribeStatus(child_.Status());
     }
-    if (!found) return testing::AssertionFailure() << "no window named " << kWindowName << " appeared";
+    if (window_ == 0) return testing::AssertionFailure() << "no window named " << kWindowName << " appeared";
     if (!options.wait_for_frame) return testing::AssertionSuccess();
 
     // The first frame: the outline, the light surface and the first text line drawn.

@@ -1,7 +1,8 @@
 #pragma once
 // A real window manager on a display, for behaviour that must hold whether one runs or not,
 // and under each of the managers people run: openbox, xfwm4 with xfce4-panel, mutter in X11
-// mode and kwin_x11. Those that want a session bus get one of their own (dbus-run-session).
+// mode, kwin_x11 and awesome; and the stand-in that advertises moves and makes none
+// (stand_in_manager.h). Those that want a session bus get one of their own (dbus-run-session).
 // Started and stopped by process id; stopping asks each program to leave cleanly so the
 // windows it managed go back to the root.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "e2e/support/child_process.h"
+#include "e2e/support/stand_in_manager.h"
 #include "e2e/support/wait.h"
 #include "e2e/support/x_session.h"
 
@@ -27,6 +29,8 @@ struct ManagerSpec {
   // The manager, then programs that belong with it on a desktop (a panel).
   std::vector<std::vector<std::string>> commands;
   const char* package;  // where a missing program comes from
+  bool stand_in = false;  // the test's own manager: no program to run
+  bool title_bar_after_placing = false;  // frames a window only after it has placed it
 };
 
 // A test run with a manager is listed by the manager's name, not by an address.
@@ -39,6 +43,9 @@ inline const ManagerSpec kXfwm4{"xfwm4",
                                 "xfwm4 and xfce4-panel"};
 inline const ManagerSpec kMutter{"mutter", {{"dbus-run-session", "--", "mutter", "--x11", "--replace"}}, "mutter"};
 inline const ManagerSpec kKwin{"kwin_x11", {{"dbus-run-session", "--", "kwin_x11", "--replace"}}, "kwin-x11"};
+// No _NET_WM_MOVERESIZE; a title bar on every window, so its frame is not the window.
+inline const ManagerSpec kAwesome{"awesome", {{"dbus-run-session", "--", "awesome"}}, "awesome", false, true};
+inline const ManagerSpec kStandIn{"stand_in", {}, "", true};
 
 // Whether `program` is on the PATH.
 inline bool OnPath(const std::string& program) {
@@ -82,6 +89,10 @@ class WindowManager {
     if (!PollUntil([&] { return !x.HasWindowManager(); }, 5s, 50ms)) {
       return testing::AssertionFailure() << "a window manager already runs on " << display;
     }
+    if (spec.stand_in) {
+      if (!stand_in_.Start(display)) return testing::AssertionFailure() << "the stand-in manager did not start";
+      return testing::AssertionSuccess();
+    }
     SpawnOptions options;
     options.environment = EnvironmentFor(display);
     options.environment.push_back("NO_AT_BRIDGE=1");  // no accessibility bus to start and leave behind
@@ -111,6 +122,7 @@ class WindowManager {
   // request, and the session ends with its program.
   void Stop() {
     bool any = false;
+    stand_in_.Stop();
     for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
       ChildProcess& p = it->process;
       if (!p.Running()) continue;
@@ -148,6 +160,7 @@ class WindowManager {
     bool session;  // dbus-run-session: the program and its bus are the process's children
   };
   std::vector<Started> processes_;
+  StandInManager stand_in_;
   std::string display_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include "toolkit/backends/display_scale.h"
@@ -10,8 +11,10 @@
 namespace toolkit {
 namespace {
 
-BackendEvent MakeEvent(BackendEvent::Kind kind, WindowId w, Point at = {}, int button = 0, int buttons = 0) {
+BackendEvent MakeEvent(BackendEvent::Kind kind, WindowId w, Point at = {}, int button = 0, int buttons = 0,
+                       Point screen = {}) {
   BackendEvent ev;
+  ev.screen = screen;
   ev.kind = kind;
   ev.window = w;
   ev.x = at.x;
@@ -97,19 +100,47 @@ WindowId HeadlessBackend::Under(Point p) const {
 
 WindowId HeadlessBackend::WindowAt(Point screen) { return Under(screen); }
 
-void HeadlessBackend::BeginMove(WindowId w, int button, const std::function<void()>& /*pump*/) {
-  auto& s = windows_.at(w);
-  ++s.moves_begun;
-  if (!(buttons_ & button)) return;  // the button was already released: nothing to follow
-  move_ = Move{w, button, pointer_, s.position};
+void HeadlessBackend::MoveWindow(WindowId w, Point screen_pos) { windows_.at(w).position = screen_pos; }
+
+std::optional<Point> HeadlessBackend::ReleasedAt(WindowId w, int button) {
+  if (buttons_ & button) return std::nullopt;
+  for (const BackendEvent& ev : queue_)
+    if (ev.kind == BackendEvent::Kind::ButtonUp && ev.window == w && ev.button == button) return ev.screen;
+  return pointer_;
+}
+
+MoveCarried HeadlessBackend::BeginMove(WindowId w, const MoveStart& start, const std::function<void()>& pump) {
+  ++windows_.at(w).moves_begun;
+  if (!modal_user_) {
+    move_ = Move{w, start.button};
+    if (pointer_ != start.press) Post(MakeEvent(BackendEvent::Kind::MoveFollow, w, {}, 0, 0, pointer_));
+    return MoveCarried::kByEvents;
+  }
+  // The system's loop: it follows the pointer until the button is up, however long the
+  // program's own handlers run from the pump, and ends the move before anything the pump
+  // threw goes on up.
+  std::exception_ptr thrown;
+  for (int turn = 0; turn < 10'000 && (buttons_ & start.button) && windows_.count(w); ++turn) {
+    modal_user_();
+    if (!windows_.count(w)) break;
+    windows_.at(w).position = {start.window.x + pointer_.x - start.press.x, start.window.y + pointer_.y - start.press.y};
+    if (!(buttons_ & start.button)) break;
+    ++windows_.at(w).pumps_in_moves;
+    try {
+      pump();
+    } catch (...) {
+      thrown = std::current_exception();
+      break;
+    }
+  }
+  if (thrown) std::rethrow_exception(thrown);
+  return MoveCarried::kEnded;
 }
 
 void HeadlessBackend::MovePointer(Point screen) {
   pointer_ = screen;
   if (move_) {
-    auto& s = windows_.at(move_->window);
-    s.position = {move_->start_window.x + screen.x - move_->start_pointer.x,
-                  move_->start_window.y + screen.y - move_->start_pointer.y};
+    Post(MakeEvent(BackendEvent::Kind::MoveFollow, move_->window, {}, 0, 0, screen));
     return;
   }
   // While buttons are held, the window that took the press keeps getting the pointer.
@@ -118,23 +149,27 @@ void HeadlessBackend::MovePointer(Point screen) {
     Post(MakeEvent(BackendEvent::Kind::PointerLeave, hovered_));
   hovered_ = target;
   if (!target) return;
-  Post(MakeEvent(BackendEvent::Kind::PointerMove, target, Local(target, screen), 0, buttons_));
+  Post(MakeEvent(BackendEvent::Kind::PointerMove, target, Local(target, screen), 0, buttons_, screen));
 }
 
 void HeadlessBackend::PressButton(int button) {
   if (buttons_ == 0) grab_ = Under(pointer_);
   buttons_ |= button;
   if (!grab_) return;
-  Post(MakeEvent(BackendEvent::Kind::ButtonDown, grab_, Local(grab_, pointer_), button, buttons_));
+  Post(MakeEvent(BackendEvent::Kind::ButtonDown, grab_, Local(grab_, pointer_), button, buttons_, pointer_));
 }
 
 void HeadlessBackend::ReleaseButton(int button) {
   buttons_ &= ~button;
   const WindowId target = move_ ? move_->window : grab_;
-  if (move_ && move_->button == button) move_.reset();
   if (buttons_ == 0) grab_ = 0;
+  if (move_ && move_->button == button) {
+    move_.reset();
+    if (windows_.count(target)) Post(MakeEvent(BackendEvent::Kind::MoveEnd, target, {}, 0, 0, pointer_));
+    return;
+  }
   if (!target || !windows_.count(target)) return;
-  Post(MakeEvent(BackendEvent::Kind::ButtonUp, target, Local(target, pointer_), button, buttons_));
+  Post(MakeEvent(BackendEvent::Kind::ButtonUp, target, Local(target, pointer_), button, buttons_, pointer_));
 }
 
 void HeadlessBackend::PressKey(std::uint32_t key, unsigned modifiers) {

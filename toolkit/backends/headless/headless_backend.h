@@ -4,17 +4,22 @@
 // moves the clock forward instead. The real clock serves tools that want live figures.
 // A scale above 1 makes it a dense screen: each window pixel is shown as a block of the
 // screen's, as the real backends show it (screen positions in screen pixels).
+// A move is carried as events (the pointer's motion as MoveFollow, the release as MoveEnd),
+// as the X11 backend carries its own; in the modal-move mode it holds the thread instead, as
+// a system's move loop does, placing the window itself and calling the pump meanwhile.
+#include <functional>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "toolkit/accessible.h"
 #include "toolkit/backend.h"
 
 namespace toolkit {
 
-class HeadlessBackend : public DisplayBackend {
+class HeadlessBackend : public DisplayBackend, private AccessibleListener {
  public:
   enum class Clock { Virtual, Real };
   // `scale` from 1 to kMaxScale (display_scale.h); outside that it is taken as the nearest.
@@ -37,10 +42,13 @@ class HeadlessBackend : public DisplayBackend {
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override { return pointer_; }
   WindowId WindowAt(Point screen) override;
-  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
+  void MoveWindow(WindowId w, Point screen_pos) override;
+  std::optional<Point> ReleasedAt(WindowId w, int button) override;
+  MoveCarried BeginMove(WindowId w, const MoveStart& start, const std::function<void()>& pump) override;
   bool NextEvent(BackendEvent& out) override;
   void WaitFor(std::int64_t ms) override;
   std::int64_t NowMs() override;
+  void AttachAccessibility(AccessibleTree* tree) override;
 
   // Driving it, as a user would.
   void AdvanceTime(std::int64_t ms) { virtual_now_ += ms; }
@@ -53,6 +61,12 @@ class HeadlessBackend : public DisplayBackend {
   void SetWorkArea(std::optional<PixelRect> area) { desk_.work_area = area; }
   // Another program's window lies above ours over `area` (screen pixels); empty removes it.
   void SetForeignWindow(const PixelRect& area) { foreign_ = area; }
+  // A screen reader starts or stops listening: only while one listens are changes recorded.
+  void SetAccessibilityListening(bool on);
+  // From now on a move holds the thread until its button is up: each turn `user` acts (moves
+  // the pointer, lets go, presses keys), the window follows the pointer's travel, and the pump
+  // runs. An empty function goes back to moves carried by events.
+  void SetModalMove(std::function<void()> user) { modal_user_ = std::move(user); }
   // The display goes away.
   void CloseDisplay();
   void Expose(WindowId w);
@@ -70,11 +84,17 @@ class HeadlessBackend : public DisplayBackend {
     int presents = 0;
     int presented_areas = 0;
     int moves_begun = 0;
+    int pumps_in_moves = 0;  // pump calls from inside modal moves
   };
   const WindowState& Window(WindowId w) const { return windows_.at(w); }
   WindowId LastWindow() const { return last_id_; }
   // How often the loop asked for an event: one DoEvents with nothing to do asks once.
   int Polls() const { return polls_; }
+  // The accessible tree as a screen reader reads it now (empty without an application), and
+  // the changes recorded while one listened, oldest first.
+  std::vector<AccessibleNode> AccessibleRows() const;
+  const std::vector<AccessibleEvent>& AccessibleEvents() const { return accessible_events_; }
+  void ClearAccessibleEvents() { accessible_events_.clear(); }
   // The screen as a user sees it: the desktop colour, the presented pixels of our shown
   // windows within their shapes, the foreign window on top.
   Bitmap Screen() const;
@@ -88,6 +108,7 @@ class HeadlessBackend : public DisplayBackend {
   WindowId Under(Point screen) const;
   Point Local(WindowId w, Point screen) const;
   void Post(BackendEvent ev) { queue_.push_back(ev); }
+  void AccessibleChanged(const AccessibleEvent& event) override { accessible_events_.push_back(event); }
 
   DesktopLayout desk_;
   Clock clock_;
@@ -105,9 +126,12 @@ class HeadlessBackend : public DisplayBackend {
   struct Move {
     WindowId window;
     int button;
-    Point start_pointer, start_window;
   };
   std::optional<Move> move_;
+  AccessibleTree* accessible_ = nullptr;
+  bool accessible_listening_ = false;
+  std::vector<AccessibleEvent> accessible_events_;
+  std::function<void()> modal_user_;
 };
 
 // RGBA; pixels outside `shape` (when given) have alpha 0, the rest 255. The image may be the

@@ -8,6 +8,7 @@
 
 #include "toolkit/backends/display_scale.h"
 #include "toolkit/backends/scaled_pixels.h"
+#include "toolkit/backends/win32/win32_accessibility.h"
 #include "toolkit/backends/win32/win32_state.h"
 #include "toolkit/utf8.h"
 
@@ -33,12 +34,15 @@ std::unique_ptr<Win32Backend> Win32Backend::Open() {
   if (s->window_class == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
   // The user's scale holds on every monitor; refused, each monitor's density decides.
   s->forced_scale = ScaleOverrideFromEnvironment().value_or(0);
+  s->accessibility = std::make_shared<Win32Accessibility>(*s);
   return std::unique_ptr<Win32Backend>(new Win32Backend(std::move(s)));
 }
 
 Win32Backend::Win32Backend(std::unique_ptr<Win32State> state) : s_(std::move(state)) {}
 
 Win32Backend::~Win32Backend() {
+  // A screen reader may still hold objects of ours: they answer from here that they are gone.
+  s_->accessibility->Disconnect();
   for (auto& [id, w] : s_->windows) {
     ReleasePixels(w);
     if (w.hwnd) ::DestroyWindow(w.hwnd);
@@ -161,6 +165,12 @@ Point Win32Backend::WindowPosition(WindowId id) {
   return {int(r.left), int(r.top)};
 }
 
+void Win32Backend::MoveWindow(WindowId id, Point to) {
+  if (Win32Window* w = s_->Find(id)) {
+    SetWindowPos(w->hwnd, nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 Point Win32Backend::PointerPosition() {
   POINT p{};
   ::GetCursorPos(&p);
@@ -206,6 +216,8 @@ void Win32Backend::WaitFor(std::int64_t ms) {
   const DWORD timeout = ms < 0 ? INFINITE : DWORD(std::min<std::int64_t>(ms, INFINITE - 1));
   MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
+
+void Win32Backend::AttachAccessibility(AccessibleTree* tree) { s_->accessibility->Attach(tree); }
 
 std::int64_t Win32Backend::NowMs() { return std::int64_t(GetTickCount64()); }
 

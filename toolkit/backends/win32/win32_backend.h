@@ -2,10 +2,11 @@
 // The real Windows display: one popup window per form, shown in the taskbar, presenting the
 // toolkit's frames from a DIB section with GDI, shaped by SetWindowRgn. No <windows.h> here.
 //
-// A window move is the system's own modal loop (the drag of a caption). The loop dispatches
-// no messages of ours, so while it runs the backend calls BeginMove's pump at a short
-// interval; the toolkit runs its due timers and paints there, and the status keeps ticking
-// while the window is dragged.
+// A left-button move is the system's own modal loop (the drag of a caption). The loop
+// dispatches no messages of ours, so while it runs the backend calls BeginMove's pump at a
+// short interval; the toolkit runs its due timers and paints there, and the status keeps
+// ticking while the window is dragged. Other moves are the backend's own, in the program's
+// loop (win32_move.cpp says which).
 #include <functional>
 #include <memory>
 
@@ -43,14 +44,22 @@ class Win32Backend final : public DisplayBackend {
   Point WindowPosition(WindowId w) override;
   Point PointerPosition() override;
   WindowId WindowAt(Point screen) override;
-  // ReleaseCapture, then WM_NCLBUTTONDOWN with HTCAPTION: returns when the move is over,
-  // having called `pump` every kMoveTickMs meanwhile. Whatever `pump` throws ends the move.
-  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
+  void MoveWindow(WindowId w, Point screen_pos) override;
+  // Nothing: BeginMove itself moves the window for a drag already over.
+  std::optional<Point> ReleasedAt(WindowId, int) override { return std::nullopt; }
+  // Moves the window by the pointer's travel from the press of `button` to its release. A drag
+  // already over moves it at once; a move of our own returns at once and goes on as messages;
+  // the system's (ReleaseCapture, then WM_NCLBUTTONDOWN with HTCAPTION) returns when the move
+  // is over, having called `pump` every kMoveTickMs meanwhile. Whatever `pump` throws ends it.
+  // The toolkit has no part in any of them (kEnded).
+  MoveCarried BeginMove(WindowId w, const MoveStart& start, const std::function<void()>& pump) override;
 
   bool NextEvent(BackendEvent& out) override;
   // A negative `ms` waits without limit.
   void WaitFor(std::int64_t ms) override;
   std::int64_t NowMs() override;
+  // Bridged to MSAA: each window answers screen readers from the tree (win32_accessibility.h).
+  void AttachAccessibility(AccessibleTree* tree) override;
 
  private:
   explicit Win32Backend(std::unique_ptr<Win32State> state);

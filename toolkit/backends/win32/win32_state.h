@@ -5,6 +5,8 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "toolkit/backend.h"
 #include "toolkit/placement.h"
@@ -16,6 +18,8 @@
 #undef RGB
 
 namespace toolkit {
+
+class Win32Accessibility;
 
 // The window's last presented pixels, kept for WM_PAINT: the system may ask for any part of
 // the window again at any time (uncovered, restored), and the DIB answers without the toolkit.
@@ -49,11 +53,22 @@ struct Win32State {
   std::map<WindowId, Win32Window> windows;
   WindowId next_id = 1;
   std::deque<BackendEvent> queue;
+  // The MSAA bridge (win32_accessibility.h); shared with the objects a screen reader holds.
+  std::shared_ptr<Win32Accessibility> accessibility;
+
+  // The last press and release of a button on one of our windows, where the pointer was on
+  // the screen when each happened: a move counts from the press, which the toolkit may get
+  // to only once the pointer has gone on.
+  struct ButtonAt {
+    int button = 0;
+    POINT screen{};
+  } last_press, last_release;
 
   // The system's move loop is running: messages are its to take, not ours.
   bool moving = false;
-  // A move of our own, for a button the system's loop does not follow: the window goes by
-  // the pointer's travel from where the button was pressed until that button is released.
+  // A move of our own, for a button the system's loop does not follow or a press taken late:
+  // the window goes by the pointer's travel from where the button was pressed until that
+  // button is released.
   struct OwnMove {
     HWND hwnd = nullptr;
     int button = 0;
@@ -81,6 +96,10 @@ inline constexpr UINT kMoveTickMs = 50;
 // win32_window_proc.cpp
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
+// win32_accessibility.cpp
+// WM_GETOBJECT: true, with the answer in `out`, when the bridge answers it.
+bool AnswerGetObject(Win32State& s, HWND hwnd, WindowId id, WPARAM wparam, LPARAM lparam, LRESULT& out);
+
 // win32_backend.cpp
 // The desktop as it is now: the primary monitor and its work area.
 DesktopLayout CurrentDesktop();
@@ -88,6 +107,17 @@ DesktopLayout CurrentDesktop();
 // win32_move.cpp
 // Takes the messages of a move of our own while it runs; false for every other message.
 bool FilterOwnMove(Win32State& s, HWND hwnd, UINT message, LPARAM lparam);
+
+// win32_release.cpp
+// Where the message being handled happened, in screen pixels (a press, a release, a motion).
+POINT MessagePoint();
+UINT ReleaseMessageOf(int button);  // WM_LBUTTONUP and the others; 0 for no such button
+struct Released {
+  POINT at;     // where it was let go, in screen pixels
+  bool queued;  // its release waits in a queue (ours or the system's, which keep it)
+};
+// Whether `button` is up already, and where it was let go; nothing while it is held.
+std::optional<Released> ReleaseOf(const Win32State& s, WindowId id, HWND hwnd, int button);
 
 // win32_present.cpp
 // The DIB section for the window's screen size, and the buffer beside it when scaled.

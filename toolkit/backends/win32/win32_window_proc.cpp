@@ -67,11 +67,15 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
   auto button = [&](BackendEvent::Kind kind, int which) {
     at();
     e.button = which;
+    // Where on the screen it happened, which a move started from this press counts from.
+    const Win32State::ButtonAt at_screen{which, MessagePoint()};
     // The window keeps the pointer while a button is held, so the release comes here too.
     if (kind == BackendEvent::Kind::ButtonDown) {
+      s->last_press = at_screen;
       if (w->buttons == 0) SetCapture(hwnd);
       w->buttons |= which;
     } else {
+      s->last_release = at_screen;
       w->buttons &= ~which;
       if (w->buttons == 0 && GetCapture() == hwnd) ::ReleaseCapture();
     }
@@ -167,6 +171,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         const Point p = CentredPosition(CurrentDesktop(), w->screen_size);
         SetWindowPos(hwnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
+      break;
+    case WM_GETOBJECT:
+      // A screen reader asks for what the window holds.
+      if (LRESULT answer = 0; AnswerGetObject(*s, hwnd, id, wparam, lparam, answer)) return answer;
       break;
     case WM_CLOSE:
       // The toolkit ends the program and destroys the window itself.

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "toolkit/backends/scaled_pixels.h"
+#include "toolkit/backends/x11/atspi_bridge.h"
 #include "toolkit/backends/x11/x11_state.h"
 
 #include <X11/XKBlib.h>
@@ -58,6 +59,7 @@ void X11State::MarkClosed() {
   if (closed) return;
   closed = true;
   move.active = false;
+  manager_move.active = false;
   ReportDisplayLost(display);
   BackendEvent e;
   e.kind = BackendEvent::Kind::DisplayLost;
@@ -93,6 +95,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError
                  XShapeQueryVersion(s->display, &major, &minor);
   s->has_input_shape = s->has_shape && (major > 1 || (major == 1 && minor >= 1));
   FindRandr(*s);
+  FindXInput(*s);
   WatchLayout(*s);
   const ScaleChoice scale = ChooseX11Scale(*s);
   s->scale = s->density_scale = scale.scale;
@@ -103,6 +106,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* display_name, OpenError
 X11Backend::X11Backend(std::unique_ptr<X11State> state) : s_(std::move(state)) {}
 
 X11Backend::~X11Backend() {
+  atspi_.reset();
   X11State& s = *s_;
   EndMove(s);
   for (auto& [xid, w] : s.windows) {
@@ -188,6 +192,7 @@ Point X11Backend::WindowPosition(WindowId id) {
   X11State& s = *s_;
   X11Window* w = s.Find(id);
   if (w == nullptr || s.closed) return {};
+  if (const std::optional<Point> asked = AskedPosition(s, *w)) return *asked;
   int x = 0, y = 0;
   Window child = 0;
   XTranslateCoordinates(s.display, w->xid, s.root, 0, 0, &x, &y, &child);
@@ -255,14 +260,23 @@ bool X11Backend::NextEvent(BackendEvent& out) {
 void X11Backend::WaitFor(std::int64_t ms) {
   X11State& s = *s_;
   if (s.closed || !s.synthetic.empty() || XQLength(s.display) > 0) return;
+  // Screen readers' buses are looked for at the first wait, once the first frame is on the
+  // screen; what that asked of the server may have brought events in, so look again first.
+  if (accessible_tree_ != nullptr) {
+    StartAccessibility();
+    return;
+  }
   // The server has what we asked for before we sleep; what it sent meanwhile wakes the poll.
   FlushRequests(s);
   if (LastKnownRequestProcessed(s.display) != s.read_mark) return;  // look again first
-  pollfd p{ConnectionNumber(s.display), POLLIN, 0};
+  pollfd p[1 + AtspiBridge::kMostDescriptors] = {{ConnectionNumber(s.display), POLLIN, 0}};
   int timeout = ms < 0 ? -1 : int(std::min<std::int64_t>(ms, INT_MAX));
   // A move the manager makes for us is looked at every few milliseconds until it ends.
   if (const int watch = WatchTimeoutMs(s); watch >= 0 && (timeout < 0 || timeout > watch)) timeout = watch;
-  if (poll(&p, 1, timeout) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();
+  // The screen reader's bus shares the one wait: nothing of it is looked at unless it woke us.
+  const int more = AccessibilityWait(p + 1, timeout);
+  if (poll(p, nfds_t(1 + more), timeout) > 0 && (p[0].revents & (POLLERR | POLLHUP | POLLNVAL))) s.MarkClosed();
+  AccessibilityRun(p + 1, more);
 }
 
 std::int64_t X11Backend::NowMs() {

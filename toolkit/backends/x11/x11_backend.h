@@ -7,11 +7,14 @@
 // first, the process writes the same line and exits with status 1 at once.
 #include <memory>
 
+#include <poll.h>
+
 #include "toolkit/backend.h"
 
 namespace toolkit {
 
 struct X11State;
+class AtspiBridge;
 
 class X11Backend final : public DisplayBackend {
  public:
@@ -44,20 +47,26 @@ class X11Backend final : public DisplayBackend {
   WindowPixels Pixels(WindowId w) override;
   void Present(WindowId w, std::span<const PixelRect> areas) override;
 
-  Point WindowPosition(WindowId w) override;
   Point PointerPosition() override;
   WindowId WindowAt(Point screen) override;
+  // The position last asked for, until the server shows the window there (or a second has
+  // passed: the manager placed it elsewhere).
+  Point WindowPosition(WindowId w) override;
+  void MoveWindow(WindowId w, Point screen_pos) override;
+  std::optional<Point> ReleasedAt(WindowId w, int button) override;
   // With a window manager that offers _NET_WM_MOVERESIZE, or under a Wayland compositor, the
   // manager moves the window (and a PointerLeave follows, since the release goes to the
-  // manager); otherwise the backend moves it and delivers the release as the ButtonUp that
-  // ends the move. Either way BeginMove returns at once, and the program's own loop goes on
-  // ticking (no need of `pump`).
-  void BeginMove(WindowId w, int button, const std::function<void()>& pump) override;
+  // manager); one that has not taken the move a moment later, and where there is no manager,
+  // the backend grabs the pointer and reports it. Either way BeginMove returns at once, and
+  // the program's own loop goes on ticking (no need of `pump`).
+  MoveCarried BeginMove(WindowId w, const MoveStart& start, const std::function<void()>& pump) override;
 
   bool NextEvent(BackendEvent& out) override;
   // A negative `ms` waits without limit.
   void WaitFor(std::int64_t ms) override;
   std::int64_t NowMs() override;
+  // Screen readers reach the tree through AT-SPI (x11_accessibility.cpp).
+  void AttachAccessibility(AccessibleTree* tree) override;
 
  private:
   explicit X11Backend(std::unique_ptr<X11State> state);
@@ -65,7 +74,14 @@ class X11Backend final : public DisplayBackend {
   // any Xlib call that would read, so the loss is reported as Closed rather than found by Xlib.
   bool ConnectionLost();
 
+  // The bridge's descriptors in the wait, and its turn after it.
+  int AccessibilityWait(pollfd* fds, int& timeout_ms);
+  void AccessibilityRun(const pollfd* fds, int count);
+  void StartAccessibility();
+
   std::unique_ptr<X11State> s_;
+  AccessibleTree* accessible_tree_ = nullptr;  // attached, its bridge not started yet
+  std::unique_ptr<AtspiBridge> atspi_;  // gone before the connection it asks about
 };
 
 }  // namespace toolkit

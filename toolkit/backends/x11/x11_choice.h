@@ -8,7 +8,8 @@
 namespace toolkit {
 
 // The display $DISPLAY names; null when there is none to connect to or it cannot show our
-// pixels, and `lacked` says which.
+// pixels, and `lacked` says which display and what went wrong. While it waits for the server,
+// a termination request (SIGTERM, SIGINT) ends the process with status 1 and a line saying so.
 std::unique_ptr<DisplayBackend> OpenX11Display(std::string& lacked);
 
 }  // namespace toolkit

@@ -77,6 +77,7 @@ bool OnMotion(X11State& s, XEvent& ev, BackendEvent& out) {
   const XMotionEvent& m = ev.xmotion;
   if (s.Find(m.window) == nullptr) return false;
   out = Make(s, Kind::PointerMove, m.window, m.x, m.y);
+  out.screen = {m.x_root, m.y_root};
   out.buttons = ButtonsHeld(m.state);
   out.modifiers = Modifiers(m.state);
   return true;
@@ -86,8 +87,8 @@ bool OnButton(X11State& s, XEvent& ev, BackendEvent& out) {
   const XButtonEvent& b = ev.xbutton;
   const int button = ToolkitButton(b.button);
   if (button == 0 || s.Find(b.window) == nullptr) return false;
-  if (b.type == ButtonPress) s.last_press = {b.button, {b.x_root, b.y_root}};
   out = Make(s, b.type == ButtonPress ? Kind::ButtonDown : Kind::ButtonUp, b.window, b.x, b.y);
+  out.screen = {b.x_root, b.y_root};
   out.button = button;
   out.modifiers = Modifiers(b.state);
   return true;

@@ -1,8 +1,9 @@
-// Moving a window with the pointer. A window manager that offers _NET_WM_MOVERESIZE does it
-// best (it knows its snapping, edges and other screens), so it is asked first, and under a
-// Wayland compositor always; without one the backend grabs the pointer and moves the window
-// by the pointer's travel itself. Both run while the program's loop goes on: timers tick and
-// paints happen during a drag.
+// Carrying a move of a window with the pointer; the toolkit holds the move itself
+// (window_move.h). A window manager that offers _NET_WM_MOVERESIZE does it best (it knows its
+// snapping, edges and other screens), so it is asked first, and under a Wayland compositor
+// always; without one the backend grabs the pointer and reports its motion, and the toolkit
+// places the window by the travel. Both run while the program's loop goes on: timers tick
+// and paints happen during a drag.
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +17,13 @@ namespace toolkit {
 namespace {
 
 constexpr long kMoveResizeMove = 8;  // _NET_WM_MOVERESIZE direction: move
+// How long a manager may take to pick up the move before the backend carries it itself: a
+// manager grabs the pointer within milliseconds when it can; one that has not after this is
+// slow (a loaded machine) or does not move windows at all.
+constexpr std::int64_t kTakeOverMs = 250;
+// How long a position we asked for is believed while the server shows another: a manager
+// applies a move within this, and one that placed the window elsewhere has had its say.
+constexpr std::int64_t kAskedTrustMs = 1000;
 
 unsigned XButtonOf(int button) {
   switch (button) {
@@ -73,71 +81,125 @@ std::optional<Point> QueuedRelease(X11State& s, unsigned button) {
   return wanted.at;
 }
 
-void MoveTo(X11State& s, int x_root, int y_root) {
-  const X11Move& m = s.move;
-  XMoveWindow(s.display, m.xid, m.window_start.x + x_root - m.pointer_start.x,
-              m.window_start.y + y_root - m.pointer_start.y);
+bool QueryPointer(X11State& s, Point& at, unsigned& mask) {
+  Window root = 0, child = 0;
+  int wx = 0, wy = 0;
+  return XQueryPointer(s.display, s.root, &root, &child, &at.x, &at.y, &wx, &wy, &mask) != 0;
 }
+
+bool Held(unsigned mask, unsigned button) { return (mask & (Button1Mask << (button - 1))) != 0; }
 
 }  // namespace
 
-void X11Backend::BeginMove(WindowId id, int button, const std::function<void()>& /*pump*/) {
+void X11Backend::MoveWindow(WindowId id, Point to) {
+  X11State& s = *s_;
+  X11Window* w = s.Find(id);
+  if (w == nullptr || s.closed) return;
+  w->asked = to;
+  w->asked_ms = MonotonicMs();
+  // With StaticGravity in the size hints (x11_properties.cpp) a manager places the window
+  // itself there, not the frame it put around it.
+  XMoveWindow(s.display, w->xid, to.x, to.y);
+  FlushRequests(s);
+}
+
+std::optional<Point> AskedPosition(X11State& s, X11Window& w) {
+  if (!w.asked) return std::nullopt;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(s.display, w.xid, s.root, 0, 0, &x, &y, &child);
+  if (Point{x, y} == *w.asked || MonotonicMs() - w.asked_ms > kAskedTrustMs) w.asked.reset();
+  return w.asked ? w.asked : std::optional<Point>(Point{x, y});
+}
+
+std::optional<Point> X11Backend::ReleasedAt(WindowId id, int button) {
+  X11State& s = *s_;
+  const unsigned x_button = XButtonOf(button);
+  // No move can be made of these: BeginMove turns them down.
+  if (s.Find(id) == nullptr || s.closed || x_button == 0) return std::nullopt;
+  if (const std::optional<Point> queued = QueuedRelease(s, x_button)) return queued;
+  // Up, but its release not here yet: where the pointer is now is as near as can be known.
+  Point at;
+  unsigned mask = 0;
+  if (!QueryPointer(s, at, mask) || !Held(mask, x_button)) return at;
+  return std::nullopt;
+}
+
+MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std::function<void()>& /*pump*/) {
   X11State& s = *s_;
   const X11Window* w = s.Find(id);
-  const unsigned x_button = XButtonOf(button);
-  if (w == nullptr || s.closed || x_button == 0) return;
-  Window root = 0, child = 0;
-  int rx = 0, ry = 0, wx = 0, wy = 0;
+  const unsigned x_button = XButtonOf(start.button);
+  Point now;
   unsigned mask = 0;
-  if (!XQueryPointer(s.display, s.root, &root, &child, &rx, &ry, &wx, &wy, &mask)) return;
+  if (w == nullptr || s.closed || x_button == 0 || !QueryPointer(s, now, mask)) return MoveCarried::kEnded;
   EndMove(s);
-  s.manager_move.active = false;
-  // The press may have waited in the queue while the program was busy (a release runs its
-  // loops without looking at input), and the pointer has travelled since: the move counts
-  // from where the press was, so the window follows the whole drag.
-  const Point from = s.last_press.button == x_button ? s.last_press.root : Point{rx, ry};
-  const Point window_at = WindowPosition(id);
-  if ((mask & (Button1Mask << (x_button - 1))) == 0) {
-    // Released already: the whole drag happened while the press waited, and its release is
-    // queued behind it. The window goes where the drag would have taken it.
-    if (const std::optional<Point> end = QueuedRelease(s, x_button)) {
-      if (*end != from) XMoveWindow(s.display, w->xid, window_at.x + end->x - from.x, window_at.y + end->y - from.y);
-    }
-    return;
-  }
+  if (s.manager_move.active) EndManagerMove(s, true);
+  const Window xid = w->xid;
 
   if (ManagerMoves(s) || CompositorMoves(s)) {
-    // Caught up first: the manager's move starts from where the window is when it hears of it.
-    if (from != Point{rx, ry}) XMoveWindow(s.display, w->xid, window_at.x + rx - from.x, window_at.y + ry - from.y);
+    // Caught up first: the manager's move starts from where the window is when it hears of
+    // it, and from where the pointer is now.
+    if (now != start.press) {
+      MoveWindow(id, {start.window.x + now.x - start.press.x, start.window.y + now.y - start.press.y});
+    }
+    // From here the manager places the window: the server says where it is.
+    if (X11Window* moved = s.Find(id)) moved->asked.reset();
     // The manager needs the pointer; the press's grab is ours until we let it go.
     XUngrabPointer(s.display, CurrentTime);
-    SendMoveResize(s, w->xid, {rx, ry}, kMoveResizeMove, x_button);
-    s.manager_move = {true, w->xid, x_button, 0};
+    SendMoveResize(s, xid, now, kMoveResizeMove, x_button);
+    X11ManagerMove& m = s.manager_move;
+    m = {};
+    m.active = true;
+    m.xid = xid;
+    m.button = x_button;
+    m.compositor = !ManagerMoves(s);
+    m.take_over_ms = MonotonicMs() + kTakeOverMs;
+    WatchRawReleases(s, true);
     // The release goes to the manager, never to us: without this the toolkit would hold the
-    // press and the hover it had when the move began.
-    const Point at = FromScreen(id, {rx, ry});
+    // hover it had when the move began.
+    const Point at = FromScreen(id, now);
     BackendEvent leave;
     leave.kind = BackendEvent::Kind::PointerLeave;
     leave.window = id;
     leave.x = at.x;
     leave.y = at.y;
     s.synthetic.push_back(leave);
-    return;
+    return MoveCarried::kByEvents;
   }
 
-  if (XGrabPointer(s.display, w->xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                   GrabModeAsync, None, None, CurrentTime) != GrabSuccess) {
-    return;
+  if (!StartOwnMove(s, xid, x_button)) return MoveCarried::kEnded;
+  // The press may have waited while the pointer travelled: the window catches up at once.
+  if (now != start.press) PushMoveEvent(s, BackendEvent::Kind::MoveFollow, xid, now);
+  return MoveCarried::kByEvents;
+}
+
+bool StartOwnMove(X11State& s, Window xid, unsigned button) {
+  if (XGrabPointer(s.display, xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                   None, None, CurrentTime) != GrabSuccess) {
+    return false;
   }
-  s.move.active = true;
-  s.move.xid = w->xid;
-  s.move.button = x_button;
-  s.move.pointer_start = from;
-  s.move.window_start = window_at;
-  if (from != Point{rx, ry}) MoveTo(s, rx, ry);
+  s.move = {true, xid, button};
+  // Let go between the last look and the grab: its release went by, and nothing would end
+  // the move.
+  Point at;
+  unsigned mask = 0;
+  if (QueryPointer(s, at, mask) && !Held(mask, button)) {
+    EndMove(s);
+    PushMoveEvent(s, BackendEvent::Kind::MoveEnd, xid, at);
+  }
+  return true;
 }
 
 bool FilterMoveEvent(X11State& s, XEvent& ev) {
+  X11ManagerMove& m = s.manager_move;
+  if (m.active) {
+    // The manager's grab takes the pointer from our window: it has taken the move.
+    if (ev.type == LeaveNotify && ev.xcrossing.window == m.xid && ev.xcrossing.mode == NotifyGrab) m.taken = true;
+    if (ev.type == GenericEvent && ev.xcookie.extension == s.xi_opcode) {
+      if (RawReleaseOf(s, ev, m.button)) EndManagerMove(s, m.taken || m.compositor);
+      return true;
+    }
+  }
   if (!s.move.active) return false;
   if (ev.type == MotionNotify) {
     // Only where the pointer is now matters: skip the motions queued right behind this one.
@@ -149,19 +211,15 @@ bool FilterMoveEvent(X11State& s, XEvent& ev) {
       XNextEvent(s.display, &next);
       latest = next.xmotion;
     }
-    MoveTo(s, latest.x_root, latest.y_root);
-    XFlush(s.display);
+    PushMoveEvent(s, BackendEvent::Kind::MoveFollow, s.move.xid, {latest.x_root, latest.y_root});
     return true;
   }
   if (ev.type == ButtonRelease && ev.xbutton.button == s.move.button) {
-    XButtonEvent& b = ev.xbutton;
-    MoveTo(s, b.x_root, b.y_root);
-    // The server placed the release against where the window was when it happened, which may
-    // be before our last move; where the window ends up, the pointer is where it was pressed.
-    b.x = s.move.pointer_start.x - s.move.window_start.x;
-    b.y = s.move.pointer_start.y - s.move.window_start.y;
+    const Window xid = s.move.xid;
     EndMove(s);
-    return false;  // the toolkit gets the release, or its press would stay down
+    // The toolkit gave the press up to the move: the release is the move's end, not a click.
+    PushMoveEvent(s, BackendEvent::Kind::MoveEnd, xid, {ev.xbutton.x_root, ev.xbutton.y_root});
+    return true;
   }
   return false;
 }

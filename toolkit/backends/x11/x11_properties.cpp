@@ -78,7 +78,10 @@ void SetSizeHints(X11State& s, const X11Window& w, const Point* position) {
   XSizeHints* hints = XAllocSizeHints();
   if (hints == nullptr) return;
   // Minimum = maximum: the window is drawn for one size and cannot be resized.
-  hints->flags = PSize | PMinSize | PMaxSize;
+  // StaticGravity: a position we ask for is the window's own, not that of the frame a manager
+  // puts around it (a title bar of awesome's, say), so moves and the centring land exactly.
+  hints->flags = PSize | PMinSize | PMaxSize | PWinGravity;
+  hints->win_gravity = StaticGravity;
   hints->width = hints->min_width = hints->max_width = w.screen_size.width;
   hints->height = hints->min_height = hints->max_height = w.screen_size.height;
   if (position != nullptr) {

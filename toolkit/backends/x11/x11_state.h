@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "toolkit/backend.h"
@@ -43,32 +44,31 @@ struct X11Window {
   Region shape;       // the pixels that belong to the window, for WindowAt
   bool shaped = false;
   X11Image pixels;
+  // Where we last asked the window to be, and when: a manager applies a move a little later,
+  // and until the server says the window is there, this is where it goes (x11_move.cpp).
+  std::optional<Point> asked;
+  std::int64_t asked_ms = 0;
 };
 
-// A move of our own (no window manager to do it): the window follows the pointer's travel
-// from where the press started until `button` is released.
+// A move of our own (no window manager to do it, or one that did not take it): the pointer is
+// grabbed, and its motion goes to the toolkit (MoveFollow) until `button` is released.
 struct X11Move {
   bool active = false;
   Window xid = 0;
   unsigned button = 0;  // X button number
-  Point pointer_start;  // root coordinates
-  Point window_start;
 };
 
-// A move the window manager makes for us, watched until the button that began it is released:
-// some managers go on moving the window after a release of any button but the left one.
+// A move the window manager was asked to make, watched until the button that began it is
+// released: some managers go on moving the window after a release of any button but the left
+// one, and some take the move late or never.
 struct X11ManagerMove {
   bool active = false;
   Window xid = 0;
   unsigned button = 0;  // X button number
-  std::int64_t next_look_ms = 0;
-};
-
-// The last press on one of our windows: where a move that starts late (the press waited while
-// the program was busy) takes the pointer's travel from.
-struct X11Press {
-  unsigned button = 0;  // X button number; 0: none yet
-  Point root;
+  bool taken = false;       // the manager grabbed the pointer: it moves the window
+  bool compositor = false;  // a Wayland compositor's: its grab is none the X server knows of
+  std::int64_t take_over_ms = 0;  // when a manager that has not taken it yet loses it to us
+  std::int64_t next_look_ms = 0;  // the next look at the button, where no event says it is up
 };
 
 struct X11Atoms {
@@ -101,7 +101,7 @@ struct X11State {
   std::deque<BackendEvent> synthetic;  // events we make up, delivered before the server's
   X11Move move;
   X11ManagerMove manager_move;
-  X11Press last_press;
+  int xi_opcode = -1;  // XInput 2.1 or later: button releases seen during another's grab
   X11PointerPresence pointer;  // whether WindowAt may trust the server's pointer position
   bool closed = false;  // the connection is gone: no further Xlib call may be made
   unsigned long flushed_before = 0;  // requests numbered below this have been handed over
@@ -162,18 +162,29 @@ ScaleChoice ChooseX11Scale(X11State& s);
 // x11_events.cpp: one X event to at most one backend event; false when it makes none.
 bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out);
 
-// x11_move.cpp: during a move of our own, swallows the pointer's motion (moving the window)
-// and ends the move at the release, which is then delivered (placed on the moved window) as
-// usual. True when swallowed.
+// x11_move.cpp: during a move of our own, turns the pointer's motion into MoveFollow and its
+// release into MoveEnd (both swallowed: true); during the manager's, notes its grab and the
+// button's release. AskedPosition: where a window was asked to be, while the server may not
+// have it there yet.
 bool FilterMoveEvent(X11State& s, XEvent& ev);
 void EndMove(X11State& s);
+bool StartOwnMove(X11State& s, Window xid, unsigned button);
+std::optional<Point> AskedPosition(X11State& s, X11Window& w);
 
-// x11_move_watch.cpp: while the manager moves a window for us, looks (at most every few
-// milliseconds) whether the button is still held, and once it is not, asks the manager to end
-// the move. WatchTimeout caps a wait meanwhile; -1 when nothing is watched.
+// x11_move_watch.cpp: while the manager is asked to move a window for us, takes the move
+// over when it has not taken it in time, learns when the button is up (from XInput's raw
+// releases, which reach us during another client's grab; by looking, where there are none),
+// then asks the manager to end the move and reports MoveEnd. WatchTimeout caps a wait
+// meanwhile; -1 when nothing is due.
+void FindXInput(X11State& s);
+void WatchRawReleases(X11State& s, bool on);
+bool RawReleaseOf(X11State& s, XEvent& ev, unsigned button);
 void WatchManagerMove(X11State& s);
+void EndManagerMove(X11State& s, bool placed);
 int WatchTimeoutMs(const X11State& s);
 void SendMoveResize(X11State& s, Window xid, Point root, long direction, unsigned button);
+void PushMoveEvent(X11State& s, BackendEvent::Kind kind, Window xid, Point root, bool placed = false);
+std::int64_t MonotonicMs();
 
 // x11_present.cpp
 void ReleasePixels(X11State& s, X11Window& w);

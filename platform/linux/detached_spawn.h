@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::posix {
+namespace platform::spawn {
 
 // Starts `program` (looked up on PATH when it has no slash) with exactly `arguments` as its
 // argument vector after argv[0] = `program`, in `directory` when that is not empty, with
@@ -16,4 +16,4 @@ namespace platform::posix {
 int SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& directory = {});
 
-}  // namespace platform::posix
+}  // namespace platform::spawn

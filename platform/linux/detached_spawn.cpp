@@ -1,6 +1,6 @@
-#include "platform/posix/detached_spawn.h"
+#include "platform/linux/detached_spawn.h"
 
-#include "platform/posix/child_reaper.h"
+#include "platform/linux/child_reaper.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace platform::posix {
+namespace platform::spawn {
 namespace {
 
 // posix_spawn's attribute and file-action objects, released on every path.
@@ -97,4 +97,4 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
   return 0;
 }
 
-}  // namespace platform::posix
+}  // namespace platform::spawn

@@ -1,13 +1,13 @@
-#include "platform/posix/shell_open.h"
+#include "platform/linux/shell_open.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/posix/browser_command.h"
-#include "platform/posix/detached_spawn.h"
+#include "platform/linux/detached_spawn.h"
 
-namespace platform::posix {
+namespace platform::spawn {
 namespace {
 
 constexpr const char* kOpener = "xdg-open";
@@ -62,7 +62,7 @@ void OpenerBrowser::Navigate(const std::string& url) {
   if (const char* browser = std::getenv("BROWSER"); browser != nullptr) {
     const char* path = std::getenv("PATH");
     // Without PATH the search goes where execvp's would.
-    for (const auto& argv : BrowserCommands(browser, url, path != nullptr ? path : "/bin:/usr/bin")) {
+    for (const auto& argv : posix::BrowserCommands(browser, url, path != nullptr ? path : "/bin:/usr/bin")) {
       // One that cannot be started after all gives way to the next.
       if (SpawnDetached(argv.front(), {argv.begin() + 1, argv.end()}) == 0) return;
     }
@@ -70,4 +70,4 @@ void OpenerBrowser::Navigate(const std::string& url) {
   SpawnDetached(kOpener, {url});  // an opener that cannot be started shows nothing
 }
 
-}  // namespace platform::posix
+}  // namespace platform::spawn

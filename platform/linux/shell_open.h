@@ -6,7 +6,7 @@
 
 #include "platform/services.h"
 
-namespace platform::posix {
+namespace platform::spawn {
 
 // The classic call's error results (all 32 or below; success is above 32).
 inline constexpr std::intptr_t SE_ERR_FNF = 2;  // no opener to be found
@@ -40,4 +40,4 @@ class OpenerBrowser : public Browser {
   bool visible_ = false;
 };
 
-}  // namespace platform::posix
+}  // namespace platform::spawn
