@@ -10,4 +10,5 @@ set(triple aarch64-linux-gnu)
 set(CMAKE_C_COMPILER ${triple}-gcc)
 set(CMAKE_CXX_COMPILER ${triple}-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /)
-set(PKG_CONFIG_EXECUTABLE ${triple}-pkg-config CACHE FILEPATH "")
+# pkg-config reads the arm64 libraries' files (the build machine's own would give its flags).
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${triple}/pkgconfig:/usr/share/pkgconfig)
