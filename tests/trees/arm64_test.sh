@@ -19,7 +19,9 @@ exec "$source/scripts/lib/debian_tree.sh" arm64 chroot "$source" "$build" -- bas
   what=$1 source=$2 build=$3
   cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON \
     -DORVANE_BENCH=OFF -DCMAKE_TOOLCHAIN_FILE="$source/cmake/linux-aarch64.cmake" >/dev/null
-  cmake --build "$build" --target orvane_unit_tests orvane orvane-package-files
+  # What the unit label runs (the unit tests, the program and the skin generator some read)
+  # and what the package holds.
+  cmake --build "$build" --target orvane_unit_tests orvane orvane-skingen orvane-package-files
   if [[ $what == unit ]]; then
     cd "$build"
     # What qemu-user does not do as the kernel does is skipped by the tests, saying why.

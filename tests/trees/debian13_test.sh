@@ -14,6 +14,7 @@ exec "$source/scripts/lib/debian_tree.sh" debian13 chroot "$source" "$build" -- 
   echo "Debian $(cat /etc/debian_version), $(g++ --version | head -n1), $(cmake --version | head -n1)"
   cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON \
     -DORVANE_BENCH=OFF >/dev/null
-  cmake --build "$build" --target orvane_unit_tests
+  # What the unit label runs: the unit tests, and the program and skin generator some read.
+  cmake --build "$build" --target orvane_unit_tests orvane orvane-skingen
   cd "$build"
   ctest --output-on-failure -L "^unit\$" -j "$(nproc)"' tree "$source" "$build"
