@@ -5,7 +5,8 @@
 # end-to-end tests drive, the checkers of the package and of its desktop and AppStream files,
 # FreeType and the font that the glyph table is remade from to check it, and the Windows
 # cross-compilers, installer tools and Wine), "windows" (build plus the cross-compilers, the
-# installer tools and Wine).
+# installer tools and Wine). With --print after the purpose, the list is printed, one a line, and
+# nothing installed (the other Debian trees the tests build in take theirs from here).
 set -euo pipefail
 
 purpose=${1:-build}
@@ -39,11 +40,15 @@ if [[ $purpose == test || $purpose == windows ]]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64)
   packages+=(wixl msitools)
 fi
-# The i386 tree whose 32-bit Wine runs the 32-bit program in the tests (scripts/lib/i386_chroot.sh).
+# The Debian trees of the tests (scripts/lib/debian_tree.sh): i386 with 32-bit Wine, Debian 13, arm64.
 if [[ $purpose == test ]]; then
   packages+=(mmdebstrap arch-test zstd)
 fi
 
+if [[ ${2-} == --print ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 # shellcheck source=lib/need_packages.sh
 source "$(dirname "$0")/lib/need_packages.sh"
 need_packages "${packages[@]}"

@@ -13,6 +13,14 @@ source "$root/scripts/lib/ctest_labels.sh"
 split_label_arguments "$@"
 
 "$root/scripts/setup.sh" test
+# The Debian trees the tests build or run in (scripts/lib/debian_tree.sh): their archives are
+# made now, where missing, while the builds below keep the processors busy (making one mostly
+# waits on the mirror). A tree that cannot be had is skipped later, by the tests that need it.
+tree_makers=()
+for tree in i386-wine debian13 arm64; do
+  "$root/scripts/lib/debian_tree.sh" "$tree" make 2>/dev/null &
+  tree_makers+=($!)
+done
 # The Windows builds beside it, run under Wine below.
 ORVANE_WIN64_DIR=${build}-win64 ORVANE_WIN32_DIR=${build}-win32 "$root/scripts/build-windows.sh" -DORVANE_WERROR=ON
 ORVANE_BUILD_DIR=$build "$root/scripts/build.sh" -DORVANE_WERROR=ON -DORVANE_WINDOWS_DIR="${build}-win64" \
@@ -48,9 +56,23 @@ cleanup() {
 trap cleanup EXIT
 
 cd "$build"
-# Every test but the Windows ones first, with nothing of Wine on the display.
-set_label_arguments '' wine
+# Every test but the Windows ones first, with nothing of Wine on the display, and but the
+# builds in other Debian trees, run next.
+set_label_arguments '' 'wine|debian13|arm64'
 ctest --output-on-failure --timeout 600 -j "$(nproc)" "${label_arguments[@]}" "${ctest_arguments[@]}"
+
+# The unit tests on Debian 13 and for arm64 (labels debian13 and arm64, tests/trees): builds in
+# trees of their own, side by side, with a ctest of their own in their folder. Beside the
+# end-to-end tests they saved about two minutes on two processors, but loaded tests that watch
+# the clock; the whole command is well within its time without that.
+wait "${tree_makers[@]}" 2>/dev/null || true
+if runs_label debian13 || runs_label arm64; then
+  set_label_arguments
+  (cd "$build/tests/trees" && ctest --output-on-failure -j 2 "${label_arguments[@]}" "${ctest_arguments[@]}")
+  # A tree that could not be had skips its tests; what the tree script said is in ctest's log.
+  grep -h ' tree: ' "$build/tests/trees/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u |
+    sed 's/^/test.sh: /' >&2 || true
+fi
 
 # Then Wine in a prefix of its own, made afresh, its server started first and kept running
 # across the tests (each would otherwise wait seconds for one to start), Mono and Gecko not
@@ -67,12 +89,12 @@ if runs_label wine; then
 fi
 
 # The 32-bit program and its unit tests under a 32-bit Wine, which Debian's 64-bit one is not:
-# inside an i386 tree (scripts/lib/i386_chroot.sh), in a prefix and server of their own. Where
+# inside an i386 tree (scripts/lib/debian_tree.sh), in a prefix and server of their own. Where
 # no such tree can be had here, they are skipped, saying so.
 if runs_label wine32; then
   set_label_arguments '^wine32$'
   status=0
-  "$root/scripts/lib/i386_chroot.sh" run "$root" "$build" "${build}-win32" -- bash -c '
+  "$root/scripts/lib/debian_tree.sh" i386-wine run "$root" "$build" "${build}-win32" -- bash -c '
     set -e
     wineserver -p
     wineboot -i >/dev/null 2>&1

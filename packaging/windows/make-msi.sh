@@ -25,6 +25,22 @@ ln -s "$(realpath "$icon")" "$work/orvane.ico"
 export WINDOWS_LANGUAGE=zh_CN
 (cd "$work" && wixl -a "$arch" -D Arch="$arch" -D Version="$version" -D Publisher="$publisher" \
   -D AboutUrl="$about_url" -D Exe=orvane.exe -D Icon=orvane.ico -o orvane.msi "$wxs")
+# Two rules wixl cannot write from the .wxs. The rebuild of a version replaces the one installed:
+# the upgrade row of MajorUpgrade gets an inclusive maximum (its AllowSameVersionUpgrades: 512
+# beside MigrateFeatures' 1), so the product a rebuild finds is removed, not kept beside it with
+# a second uninstall entry of the same version. And a launch condition refuses, saying so, a
+# Windows older than 7 SP1 (VersionNT 601 with service pack 1): the program calls
+# GetTickCount64, and the installer needs Windows Installer 5.0; without it such a system fails
+# the install without saying why. "Installed" lets it be removed wherever it is.
+upgrade_code=$(msiinfo export "$work/orvane.msi" Property | awk -F'\t' '$1 == "UpgradeCode" { print $2 }' | tr -d '\r')
+[[ $upgrade_code =~ ^\{[0-9A-F-]{36}\}$ ]] || { echo "$0: no upgrade code in the installer" >&2; exit 1; }
+minimum_windows='Installed OR VersionNT > 601 OR (VersionNT = 601 AND ServicePackLevel >= 1)'
+(cd "$work" && msibuild orvane.msi \
+  -q "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'" \
+  -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`)
+      VALUES ('$upgrade_code', '$version', 513, 'WIX_UPGRADE_DETECTED')" \
+  -q "INSERT INTO \`LaunchCondition\` (\`Condition\`, \`Description\`)
+      VALUES ('$minimum_windows', 'Orvane内存整理器 需要 Windows 7 SP1 或更新版本的 Windows。')")
 # The table's two header lines are empty; its one row is the codepage and the table's name.
 printf '\r\n\r\n936\t_ForceCodepage\r\n' >"$work/_ForceCodepage.idt"
 (cd "$work" && msibuild orvane.msi -i _ForceCodepage.idt)

@@ -2,7 +2,8 @@
 # outcome: with EXPECT empty the configure step must succeed; otherwise it must fail and its
 # error output must contain EXPECT.
 #   cmake -DSOURCE=<dir> -DWORK=<dir> -DGENERATOR=<name> -DVARIABLE=<name> -DTEXT_HEX=<hex>
-#         -DEXPECT=<text> -P configure_with_text.cmake
+#         -DEXPECT=<text> [-DTOOLCHAIN=<file>] -P configure_with_text.cmake
+# TOOLCHAIN is the cross build's toolchain file, so the project is configured as it is built.
 cmake_minimum_required(VERSION 3.25)
 
 set(text "")
@@ -16,10 +17,14 @@ while(i LESS size)
   math(EXPR i "${i} + 2")
 endwhile()
 
+set(toolchain)
+if(TOOLCHAIN)
+  set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+endif()
 file(REMOVE_RECURSE "${WORK}")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}" -G "${GENERATOR}" -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF
-          "-D${VARIABLE}=${text}"
+          ${toolchain} "-D${VARIABLE}=${text}"
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 # Error messages are wrapped at spaces; join the lines again before looking for EXPECT.
 string(REGEX REPLACE "\n +" " " joined "${errors}")

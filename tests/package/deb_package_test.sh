@@ -4,7 +4,9 @@
 # user, maintainer and lintian look for: Depends computed from what the binary really needs,
 # the copyright file with a licence for each part, a changelog for this very version, the
 # manual page, icons only at sizes the icon theme looks up, a valid desktop entry and
-# AppStream metainfo that agrees with it.
+# AppStream metainfo that agrees with it. It reads the binary without running it, so a cross
+# build's package is checked the same way (with DEB_HOST_ARCH set to its architecture, for
+# dpkg-shlibdeps).
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -25,6 +27,22 @@ fail() {
 }
 field() { dpkg-deb -f "$deb" "$1"; }
 
+binary=$root/usr/bin/orvane
+# --- Architecture: the one of the processor the binary is for (a cross build's package is
+# not the build machine's).
+machine=$(readelf -hW "$binary" | sed -n 's/^ *Machine: *//p')
+case $machine in
+  *X86-64*) binary_arch=amd64 ;;
+  AArch64) binary_arch=arm64 ;;
+  *80386*) binary_arch=i386 ;;
+  *) binary_arch="unknown ($machine)" ;;
+esac
+[[ $(field Architecture) == "$binary_arch" ]] ||
+  fail "Architecture is $(field Architecture), the binary is for $binary_arch"
+
+# --- Recommends: the opener the links are handed to.
+[[ $(field Recommends) == *xdg-utils* ]] || fail "Recommends lacks xdg-utils: $(field Recommends)"
+
 # --- Depends: exactly the packages of the libraries the binary links, libc6 with a version
 # at least as new as the newest glibc symbol the binary calls.
 depends=$(field Depends)
@@ -34,27 +52,31 @@ for entry in "${entries[@]}"; do
   name=$(awk '{print $1}' <<<"$entry")
   listed[$name]=$entry
 done
+# The libraries are looked up where the package's architecture keeps them (its multiarch
+# folders), not by running the binary's loader, which a foreign binary does not have here.
+multiarch=$(dpkg-architecture -a "$(field Architecture)" -qDEB_HOST_MULTIARCH 2>/dev/null)
 owner() {  # the package that ships a library, whichever of /lib and /usr/lib dpkg knows it by
-  local path real candidate
-  path=$1 real=$(readlink -f "$1")
-  for candidate in "$path" "/usr$path" "$real" "${real#/usr}"; do
-    dpkg-query -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1 && return 0
+  local soname=$1 dir path real candidate
+  for dir in "/lib/$multiarch" "/usr/lib/$multiarch"; do
+    path=$dir/$soname
+    [[ -e $path ]] || continue
+    real=$(readlink -f "$path")
+    for candidate in "$path" "/usr$path" "${path#/usr}" "$real" "${real#/usr}"; do
+      dpkg-query -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1 && return 0
+    done
   done
   return 1
 }
 declare -A needed=()
-binary=$root/usr/bin/orvane
-ldd_out=$(ldd "$binary")
 for soname in $(readelf -dW "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  path=$(awk -v l="$soname" '$1 == l { print $3 }' <<<"$ldd_out")
-  package=$(owner "$path") || { fail "no package ships $soname ($path)"; continue; }
+  package=$(owner "$soname") || { fail "no package ships $soname in /lib/$multiarch or /usr/lib/$multiarch"; continue; }
   needed[$package]=1
   [[ -n ${listed[$package]:-} ]] || fail "Depends lacks $package (for $soname): $depends"
 done
 for package in "${!listed[@]}"; do
   [[ -n ${needed[$package]:-} ]] || fail "Depends lists $package, which the binary does not link"
 done
-glibc_needed=$(objdump -T "$binary" | grep -o 'GLIBC_2\.[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n1)
+glibc_needed=$(readelf -W --dyn-syms "$binary" | grep -o 'GLIBC_2\.[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n1)
 libc_version=$(sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p' <<<"${listed[libc6]:-}")
 if [[ -z $libc_version ]]; then
   fail "Depends has no versioned libc6: $depends"

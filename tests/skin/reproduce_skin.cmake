@@ -1,12 +1,15 @@
 # Runs orvane-skingen into WORK and compares every file it wrote with the committed one under
 # COMMITTED (the resources folder), byte for byte; a file it no longer writes fails too.
-#   cmake -DGENERATOR=<orvane-skingen> -DCOMMITTED=<resources> -DWORK=<dir> -P reproduce_skin.cmake
+#   cmake -DGENERATOR=<orvane-skingen> -DCOMMITTED=<resources> -DWORK=<dir> [-DEMULATOR=<command>]
+#         -P reproduce_skin.cmake
+# EMULATOR runs a cross build's generator (its words separated by spaces).
 cmake_minimum_required(VERSION 3.25)
 
 set(files bitmaps/101_close.bmp bitmaps/102_corner.bmp bitmaps/103_strip.bmp bitmaps/104_button.bmp
           bitmaps/separator.bmp icon.bmp orvane.ico)
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
 file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND "${GENERATOR}" "${WORK}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+execute_process(COMMAND ${emulator} "${GENERATOR}" "${WORK}" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "orvane-skingen failed (${result}):\n${output}")
 endif()

@@ -13,6 +13,7 @@
 #include "support/caption_pixels.h"
 #include "support/headless_app.h"
 #include "support/linux_fixtures.h"
+#include "support/user_emulator.h"
 
 namespace platform {
 namespace {
@@ -124,6 +125,7 @@ TEST(LinuxMemoryStatus, TheWindowShowsThisMachinesLinesWhole) {
 }
 
 TEST(LinuxMemoryStatus, VirtualSpaceHonoursTheAddressSpaceLimit) {
+  SKIP_UNDER_USER_EMULATOR(test_support::kEmulatorKeepsRlimitAs);
   const auto numbers = InChild([] {
     const std::uint64_t mapped = SelfStatusBytes("VmSize:");
     const rlimit limit{mapped + kGiB, RLIM_INFINITY};

@@ -21,6 +21,7 @@
 #include "platform/linux/proc_self_status.h"
 #include "platform/linux/proc_stat.h"
 #include "platform/linux/proc_text.h"
+#include "support/user_emulator.h"
 
 namespace platform::procfs {
 namespace {
@@ -236,6 +237,7 @@ int OpenDescriptors() {
 // Kernel files are read again through a descriptor kept open: each read must be the kernel's
 // new rendering, never the first one again, and reading must not pile up descriptors.
 TEST(ProcText, RereadingAKernelFileSeesItsNewText) {
+  SKIP_UNDER_USER_EMULATOR(test_support::kEmulatorMapsAsItTranslates);
   const auto vm_size = [] { return Describe(ReadVmSize("/proc")); };
   const std::string before = vm_size();
   const int fds = OpenDescriptors();

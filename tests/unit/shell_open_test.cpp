@@ -19,6 +19,7 @@
 #include "platform/linux/detached_spawn.h"
 #include "platform/linux/linux_services.h"
 #include "support/linux_fixtures.h"
+#include "support/user_emulator.h"
 
 namespace platform {
 namespace {
@@ -177,7 +178,10 @@ TEST_F(OpenerTest, ShellExecuteRefusesWhatItCannotOpenSafely) {
       {"an unknown operation", "print", "mailto:maker@example.com", nullptr},
       {"a directory that is not there", "open", "mailto:maker@example.com", &missing},
   };
+  // A missing directory is found by the spawned child's chdir, which an emulator may not report.
+  const bool emulated = test_support::UserEmulator() != nullptr;
   for (const auto& c : cases) {
+    if (emulated && c.directory != nullptr) continue;
     SCOPED_TRACE(c.name);
     const std::intptr_t result =
         services.ShellExecuteA(0, c.operation, c.file, nullptr, c.directory, 0);
@@ -185,9 +189,11 @@ TEST_F(OpenerTest, ShellExecuteRefusesWhatItCannotOpenSafely) {
     EXPECT_GE(result, 0);
   }
   EXPECT_EQ(Records(0), std::vector<Lines>{});
+  if (emulated) SKIP_UNDER_USER_EMULATOR(test_support::kEmulatorHidesExecErrors);
 }
 
 TEST_F(OpenerTest, MissingOpenerIsAnErrorAndNothingElse) {
+  SKIP_UNDER_USER_EMULATOR(test_support::kEmulatorHidesExecErrors);
   const fs::path empty = dir_ / "empty";
   fs::create_directories(empty);
   ::setenv("PATH", empty.c_str(), 1);

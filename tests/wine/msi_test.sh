@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # msi_test.sh x64|x86 MSI EXE SOURCE_DIR: the Windows installer as a user meets it, under Wine in
-# a prefix of its own: a silent install puts the program and its Start-menu shortcut in place and
-# one uninstall entry; the installed program opens its window (64-bit); a newer build replaces it
-# and keeps one entry, an older one is refused; the uninstall leaves no file, folder, shortcut or
-# registry key of ours. The newer build is made here from the same .wxs, with a higher version
-# and a program that differs from the installed one by a trailing marker.
+# a prefix of its own: a Windows older than 7 SP1 is refused, with the installer's message, and
+# nothing is installed; a silent install puts the program and its Start-menu shortcut in place
+# and one uninstall entry; the installed program opens its window (64-bit); a rebuild of the same
+# version replaces it and so does a newer build, each keeping one entry; an older one is refused;
+# the uninstall leaves no file, folder, shortcut or registry key of ours. The rebuild and the
+# newer build are made here from the same .wxs, with a program that differs from the installed
+# one by a trailing marker.
 set -euo pipefail
 arch=$1 msi=$(realpath "$2") exe=$(realpath "$3") source=$(realpath "$4")
 for file in "$msi" "$exe"; do
@@ -53,10 +55,16 @@ cp "$exe" "$work/newer.exe"
 printf 'newer build %s\n' "$newer_version" >>"$work/newer.exe"
 "$source/packaging/windows/make-msi.sh" "$arch" "$newer_version" "$(property "$msi" Manufacturer)" \
   "$(property "$msi" ARPURLINFOABOUT)" "$work/newer.exe" "$source/resources/orvane.ico" "$work/newer.msi"
-# What names a file or key of ours: the program's name, the upgrade code and both product codes,
+# The rebuild: the same version, another program (each build is a new product).
+cp "$exe" "$work/rebuilt.exe"
+printf 'rebuild of %s\n' "$version" >>"$work/rebuilt.exe"
+"$source/packaging/windows/make-msi.sh" "$arch" "$version" "$(property "$msi" Manufacturer)" \
+  "$(property "$msi" ARPURLINFOABOUT)" "$work/rebuilt.exe" "$source/resources/orvane.ico" "$work/rebuilt.msi"
+# What names a file or key of ours: the program's name, the upgrade code and the product codes,
 # as written and as squished into key names.
 ours=orvane
-for code in "$(property "$msi" UpgradeCode)" "$(property "$msi" ProductCode)" "$(property "$work/newer.msi" ProductCode)"; do
+for code in "$(property "$msi" UpgradeCode)" "$(property "$msi" ProductCode)" \
+  "$(property "$work/rebuilt.msi" ProductCode)" "$(property "$work/newer.msi" ProductCode)"; do
   ours+="|${code//[\{\}]/}|$(squished "$code")"
 done
 
@@ -112,6 +120,25 @@ wineboot -i >>"$work/wine.log" 2>&1
 wine cmd /c exit >>"$work/wine.log" 2>&1
 snapshot before
 
+# --- Windows XP and Vista are refused: the launch condition fails the install (Wine shows its
+# message only with a user interface, so the message is read from the installer) and nothing of
+# ours is left. Wine then goes back to Windows 7 SP1, the oldest the installer takes.
+message=$(msiinfo export "$msi" LaunchCondition | awk -F'\t' '$1 ~ /VersionNT/ { print $2 }' | tr -d '\r')
+[[ $message == *"Windows 7 SP1"* ]] ||
+  fail "the installer has no message for a Windows older than 7 SP1: ${message:-none}"
+for old in winxp64 vista win7; do
+  wine winecfg -v "$old" >>"$work/wine.log" 2>&1
+  [[ $old == win7 ]] && break
+  if msiexec /i "$msi" /qn; then fail "the installer installed on $old"; fi
+done
+snapshot refused
+left_files=$(comm -13 "$work/before.files" "$work/refused.files" | grep -E -i "^[^d] |$ours" || true)
+left_keys=$(diff "$work/before.reg" "$work/refused.reg" | grep '^>' | grep -E -i "$ours" || true)
+[[ -z $left_files && -z $left_keys ]] ||
+  fail "the refused installs left files or keys of ours: $left_files $left_keys"
+[[ $(wine cmd /c ver 2>/dev/null | tr -d '\r') == *" 6.1.7601"* ]] ||
+  fail "Wine does not say Windows 7 SP1 (6.1.7601): $(wine cmd /c ver 2>/dev/null | tr -d '\r')"
+
 msiexec /i "$msi" /qn || fail "the install ended with $?"
 check_installed installed "$exe" "$version"
 
@@ -140,6 +167,9 @@ else
   echo "SKIPPED: starting the installed 32-bit program: the host's Wine runs no 32-bit program"
 fi
 
+msiexec /i "$work/rebuilt.msi" /qn || fail "the rebuild of the same version ended with $?"
+check_installed rebuilt "$work/rebuilt.exe" "$version"
+
 msiexec /i "$work/newer.msi" /qn || fail "the upgrade ended with $?"
 check_installed upgraded "$work/newer.exe" "$newer_version"
 
@@ -158,4 +188,4 @@ if [[ $failures -gt 0 ]]; then
   tail -n 20 "$work/wine.log" >&2
   exit 1
 fi
-echo "$(basename "$msi"): installed${started:-, started}, upgraded to $newer_version, downgrade refused, uninstalled clean"
+echo "$(basename "$msi"): refused on XP and Vista, installed on 7 SP1${started:-, started}, replaced by a rebuild, upgraded to $newer_version, downgrade refused, uninstalled clean"
