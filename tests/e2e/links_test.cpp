@@ -10,6 +10,7 @@
 
 #include "app/build_texts.h"
 #include "e2e/support/orvane_app.h"
+#include "e2e/support/proc_status.h"
 #include "e2e/support/recording_opener.h"
 
 namespace e2e {
@@ -72,21 +73,9 @@ TEST(X11Links, AClickHandsExactlyTheLinksTargetToTheOpenerAndLeavesNoChildBehind
   EXPECT_TRUE(app.Running());
 }
 
-// How often the program's reaper thread has gone to sleep and been woken so far (its voluntary
-// context switches); nullopt while it has no such thread.
-std::optional<long> ReaperWakeUps(pid_t pid) {
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
-    if (name != "orvane-reaper") continue;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
-  }
-  return std::nullopt;
-}
+// How often the program's reaper thread has gone to sleep and been woken so far; nullopt while
+// it has no such thread.
+std::optional<long> ReaperWakeUps(pid_t pid) { return ThreadWakeUps(pid, "orvane-reaper"); }
 
 // Started by a shell that left a child running and exec'd the program, the program is that
 // child's parent, and nobody else will collect it: once it ends it must be collected, and the

@@ -8,14 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/linux/detached_spawn.h"
+#include "e2e/support/proc_status.h"
 #include "support/linux_fixtures.h"
 
 namespace platform::spawn {
@@ -26,20 +25,9 @@ using namespace std::chrono_literals;
 // The children of this process that have not been collected (running or ended), sorted.
 std::vector<pid_t> Children() { return linux_test::ChildrenIn(); }
 
-// How often the reaper thread has gone to sleep and been woken so far (its voluntary context
-// switches); nullopt while there is no such thread.
-std::optional<long> ReaperWakeUps() {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::string name;
-    std::getline(std::ifstream(task.path() / "comm"), name);
-    if (name != "orvane-reaper") continue;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
-  }
-  return std::nullopt;
-}
+// How often the reaper thread has gone to sleep and been woken so far; nullopt while there is
+// no such thread.
+std::optional<long> ReaperWakeUps() { return e2e::ThreadWakeUps(::getpid(), "orvane-reaper"); }
 
 template <typename Condition>
 bool Within(std::chrono::milliseconds timeout, Condition condition) {

@@ -73,4 +73,20 @@ inline std::vector<ChildInfo> ZombieChildrenOf(pid_t parent) {
   return zombies;
 }
 
+// How often the thread named `thread` of process `pid` has gone to sleep and been woken so far
+// (its voluntary context switches); nothing while the process has no such thread.
+inline std::optional<long> ThreadWakeUps(pid_t pid, const std::string& thread) {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name != thread) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace e2e
