@@ -2,8 +2,6 @@
 // the red they turn under the pointer, and that no opener is left unreaped.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
