@@ -38,6 +38,9 @@ struct StartOptions {
   // Whether Start waits for the first frame, read back from the window; a window partly off
   // the screen cannot be read back whole.
   bool wait_for_frame = true;
+  // Whether Start rests the pointer by the display's XTest; on XWayland the pointer is the
+  // compositor's, and a warp there leaves XWayland deaf to the compositor's later motion.
+  bool rest_pointer = true;
   std::vector<std::string> more_environment{};  // further NAME=value entries
   std::string binary{};  // another build of the program (a sanitized one); empty: this build's
 };
@@ -60,7 +63,7 @@ class OrvaneApp {
     keeper_.emplace(display);
     if (!keeper_->Connected()) return testing::AssertionFailure() << "cannot connect to display " << display;
     // The pointer starts at rest near the screen's corner, whatever the last test left it on.
-    if (!x_->RestPointer()) return testing::AssertionFailure() << "the pointer does not move";
+    if (options.rest_pointer && !x_->RestPointer()) return testing::AssertionFailure() << "the pointer does not move";
     const std::vector<WindowId> before = WindowsNamedAsOurs(*x_);
 
     int error = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// A Wayland desktop of the test's own: weston with its X11 backend in a private Xvfb (which
-// gives it a real seat: the Xvfb's pointer is weston's pointer), and XWayland for X clients.
+// A Wayland desktop of the test's own: weston with its X11 backend, or mutter nested (GNOME on
+// Wayland), in a private Xvfb (which gives it a real seat: the Xvfb's pointer is the
+// compositor's pointer), and XWayland for X clients.
 //
 // XWayland takes the first free display number and weston launches it lazily, so the whole
 // set-up lives in a mount namespace with a private /tmp (the X sockets and lock files) and a
@@ -10,6 +11,7 @@
 //
 // Weston's X11 backend moves its pointer by the Xvfb pointer's travel, not to its position;
 // both stop at the screen's edges, so a trip to two opposite corners brings them together.
+// Nested mutter fills the Xvfb's screen with one window at its origin, so the two agree.
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
@@ -42,12 +44,16 @@
 
 namespace e2e {
 
+enum class Compositor { kWeston, kMutter };
+
 class WaylandDesktop {
  public:
   // Weston's output fills the private Xvfb's whole screen, so the screen's edges are its own.
   static constexpr int kWidth = 1024, kHeight = 768;
+  // Mutter's dummy output, the size of the Xvfb's screen under it.
+  static constexpr int kMutterWidth = 1280, kMutterHeight = 1024;
 
-  WaylandDesktop() = default;
+  explicit WaylandDesktop(Compositor compositor = Compositor::kWeston) : compositor_(compositor) {}
   WaylandDesktop(const WaylandDesktop&) = delete;
   WaylandDesktop& operator=(const WaylandDesktop&) = delete;
   ~WaylandDesktop() { Stop(); }
@@ -56,7 +62,8 @@ class WaylandDesktop {
   // it (the caller skips) rather than that it went wrong.
   testing::AssertionResult Start(bool& refused) {
     refused = true;
-    for (const char* tool : {"weston", "Xwayland", "Xvfb", "xdotool", "xwd", "xprop", "xwininfo"}) {
+    const char* compositor = compositor_ == Compositor::kMutter ? "mutter" : "weston";
+    for (const char* tool : {compositor, "Xwayland", "Xvfb", "xdotool", "xwd", "xprop", "xwininfo"}) {
       if (ChildProcess::FindOnPath(tool, PathOfOurs()).empty()) {
         return testing::AssertionFailure() << tool << " is not installed";
       }
@@ -67,33 +74,43 @@ class WaylandDesktop {
     if (::mkdir("/tmp/.X11-unix", 01777) != 0 || ::chmod("/tmp/.X11-unix", 01777) != 0) {
       return testing::AssertionFailure() << "cannot make /tmp/.X11-unix: " << std::strerror(errno);
     }
+    if (compositor_ == Compositor::kMutter &&
+        ChildProcess::FindOnPath("dbus-run-session", PathOfOurs()).empty()) {
+      refused = true;
+      return testing::AssertionFailure() << "dbus-run-session is not installed";
+    }
     BringLoopbackUp();
-    outer_.emplace();
+    if (compositor_ == Compositor::kMutter) {
+      outer_.emplace(std::to_string(kMutterWidth) + "x" + std::to_string(kMutterHeight) + "x24");
+    } else {
+      outer_.emplace();
+    }
     if (!outer_->Ok()) return testing::AssertionFailure() << "the private Xvfb did not start";
     outer_x_.emplace(outer_->Display());
 
     if (::mkdir(kRuntimeDir, 0700) != 0) {
       return testing::AssertionFailure() << "cannot make " << kRuntimeDir << ": " << std::strerror(errno);
     }
+    if (compositor_ == Compositor::kMutter) return StartMutter();
     SpawnOptions options;
     options.quiet = true;
     options.environment = {"DISPLAY=" + outer_->Display(), "XDG_RUNTIME_DIR=" + std::string(kRuntimeDir),
                            "PATH=" + PathOfOurs(), "HOME=/tmp"};
-    weston_ = ChildProcess::Spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+    compositor_process_ = ChildProcess::Spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
                                    "--socket=" + std::string(kSocket), "--width=" + std::to_string(kWidth),
                                    "--height=" + std::to_string(kHeight), "--log=" + std::string(kLog)},
                                   options);
-    if (!weston_.Started()) return testing::AssertionFailure() << "cannot start weston";
+    if (!compositor_process_.Started()) return testing::AssertionFailure() << "cannot start weston";
     const bool listening = PollUntil(
         [&] {
-          if (!weston_.Running()) return true;
+          if (!compositor_process_.Running()) return true;
           xwayland_ = XWaylandDisplayFromLog();
           return !xwayland_.empty();
         },
         20s, 50ms);
     if (!listening || xwayland_.empty()) {
       return testing::AssertionFailure() << "weston did not offer an X display: "
-                                         << DescribeStatus(weston_.Status()) << "\n" << Log();
+                                         << DescribeStatus(compositor_process_.Status()) << "\n" << Log();
     }
     // XWayland starts with its first client and ends with its last (weston runs it with
     // -terminate); a client that stays keeps it, and the pointer it knows, for the whole test.
@@ -128,6 +145,7 @@ class WaylandDesktop {
   }
 
   const std::string& XWayland() const { return xwayland_; }
+  std::string WaylandDisplay() const { return kSocket; }
   const XSession& Outer() const { return *outer_x_; }
   const XSession& Inner() const { return *inner_x_; }
 
@@ -143,6 +161,7 @@ class WaylandDesktop {
   }
 
   std::string Log() const {
+    if (compositor_ == Compositor::kMutter) return "(mutter's output is not kept)";
     std::ifstream in(kLog);
     std::ostringstream text;
     text << in.rdbuf();
@@ -155,15 +174,23 @@ class WaylandDesktop {
     // Weston's own children end with it and come to the test process (a subreaper) to be
     // reaped; which they are is known only while they still run.
     std::vector<pid_t> inside = ProcessesInside();
-    if (weston_.Running()) {
-      weston_.Signal(SIGTERM);
-      if (!weston_.WaitExit(5s)) weston_.Kill();
+    if (compositor_process_.Running()) {
+      compositor_process_.Signal(SIGTERM);
+      if (!compositor_process_.WaitExit(5s)) compositor_process_.Kill();
     }
     inner_x_.reset();
     xwayland_keeper_.reset();
     outer_x_.reset();
     outer_.reset();
     KillTheRestInside(inside);
+    if (saved_xauthority_) {
+      if (saved_xauthority_->empty()) {
+        ::unsetenv("XAUTHORITY");
+      } else {
+        ::setenv("XAUTHORITY", saved_xauthority_->c_str(), 1);
+      }
+      saved_xauthority_.reset();
+    }
     if (::setns(mount_ns_, CLONE_NEWNS) != 0 || ::setns(net_ns_, CLONE_NEWNET) != 0) {
       ADD_FAILURE() << "cannot go back to the test's own namespaces: " << std::strerror(errno);
     }
@@ -179,6 +206,96 @@ class WaylandDesktop {
   static constexpr const char* kRuntimeDir = "/tmp/wayland-runtime";
   static constexpr const char* kSocket = "wayland-orvane-test";
   static constexpr const char* kLog = "/tmp/weston.log";
+
+  // Mutter starts its XWayland at once, on a display number of its choosing, readable only
+  // with the key it leaves in the runtime directory; every X client of the test, its own
+  // tools among them, takes that key from the test process's XAUTHORITY.
+  testing::AssertionResult StartMutter() {
+    SpawnOptions options;
+    options.quiet = true;
+    options.environment = {"DISPLAY=" + outer_->Display(), "XDG_RUNTIME_DIR=" + std::string(kRuntimeDir),
+                           "PATH=" + PathOfOurs(), "HOME=/tmp",
+                           "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(kMutterWidth) + "x" +
+                               std::to_string(kMutterHeight)};
+    compositor_process_ = ChildProcess::Spawn({"dbus-run-session", "--", "mutter", "--wayland", "--nested",
+                                   "--wayland-display=" + std::string(kSocket)},
+                                  options);
+    if (!compositor_process_.Started()) return testing::AssertionFailure() << "cannot start mutter";
+    std::string key;
+    const std::string outer_socket = "X" + outer_->Display().substr(1);
+    // It starts in 8 to 35 s here, longer on a loaded machine.
+    const bool offered = PollUntil(
+        [&] {
+          if (!compositor_process_.Running()) return true;
+          key = FileStartingWith(kRuntimeDir, ".mutter-Xwaylandauth.");
+          xwayland_ = LowestDisplayBut(outer_socket);
+          return !key.empty() && !xwayland_.empty();
+        },
+        90s, 100ms);
+    if (!offered || key.empty() || xwayland_.empty()) {
+      return testing::AssertionFailure() << "mutter did not offer an X display: " << DescribeStatus(compositor_process_.Status());
+    }
+    const char* old = std::getenv("XAUTHORITY");
+    saved_xauthority_ = old != nullptr ? old : "";
+    ::setenv("XAUTHORITY", key.c_str(), 1);
+    inner_x_.emplace(xwayland_);
+    if (!PollUntil([&] { return !compositor_process_.Running() || inner_x_->HasWindowManager(); }, 60s, 100ms) ||
+        !compositor_process_.Running()) {
+      return testing::AssertionFailure() << "mutter's window manager did not come up on " << xwayland_ << ": "
+                                         << DescribeStatus(compositor_process_.Status());
+    }
+    xwayland_keeper_.emplace(xwayland_);
+    if (!xwayland_keeper_->Connected()) {
+      return testing::AssertionFailure() << "XWayland on " << xwayland_ << " took no client";
+    }
+    if (!outer_x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the Xvfb's pointer does not move";
+    return testing::AssertionSuccess();
+  }
+
+ public:
+  // Gives nested mutter's window on the Xvfb the input focus.
+  testing::AssertionResult FocusMutter() const {
+    std::string mutter_window;
+    PollUntil(
+        [&] {
+          mutter_window = ChildNamed(outer_x_->Run({"xwininfo", "-root", "-children"}, true).out, "\"mutter\"");
+          return !mutter_window.empty();
+        },
+        10s, 50ms);
+    if (mutter_window.empty()) return testing::AssertionFailure() << "mutter's window is not on the Xvfb";
+    if (!outer_x_->Run({"xdotool", "windowfocus", "--sync", mutter_window}).Ok()) {
+      return testing::AssertionFailure() << "mutter's window does not take the focus";
+    }
+    return testing::AssertionSuccess();
+  }
+
+ private:
+
+  static std::string FileStartingWith(const std::string& dir, const std::string& prefix) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) == 0) return entry.path().string();
+    }
+    return {};
+  }
+
+  // The lowest X display of the private /tmp but the Xvfb's: mutter takes two numbers and
+  // serves X clients on the first.
+  static std::string LowestDisplayBut(const std::string& taken) {
+    int lowest = -1;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp/.X11-unix", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name == taken || name.size() < 2 || name[0] != 'X' ||
+          name.find_first_not_of("0123456789", 1) != std::string::npos) {
+        continue;
+      }
+      const int n = std::stoi(name.substr(1));
+      if (lowest < 0 || n < lowest) lowest = n;
+    }
+    return lowest < 0 ? std::string() : ":" + std::to_string(lowest);
+  }
 
   static std::string PathOfOurs() {
     const char* path = std::getenv("PATH");
@@ -314,11 +431,13 @@ class WaylandDesktop {
     return {};
   }
 
+  Compositor compositor_;
+  std::optional<std::string> saved_xauthority_;
   int mount_ns_ = -1, net_ns_ = -1, cwd_ = -1;
   std::string inside_;
   std::optional<PrivateDisplay> outer_;
   std::optional<XSession> outer_x_;
-  ChildProcess weston_;
+  ChildProcess compositor_process_;
   std::string xwayland_;
   std::optional<DisplayKeeper> xwayland_keeper_;
   std::optional<XSession> inner_x_;

@@ -102,6 +102,14 @@ class XSession {
     const auto at = PointerAt();
     return at && MovePointer(at->first + dx, at->second + dy);
   }
+  // As a device moves it, by so much: nested mutter follows the Xvfb's pointer only by such
+  // motion, not by the warps of MovePointer once the pointer is over an X window.
+  bool MovePointerRelative(int dx, int dy) const {
+    const auto at = PointerAt();
+    if (!at) return false;
+    if (!Run({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)}).Ok()) return false;
+    return PollUntil([&] { return PointerAt() == std::pair{at->first + dx, at->second + dy}; }, 5s, 5ms);
+  }
   std::optional<std::pair<int, int>> PointerAt() const {
     const ToolResult r = Run({"xdotool", "getmouselocation", "--shell"});
     if (!r.Ok()) return std::nullopt;
