@@ -172,6 +172,13 @@ long MachineInUseBytes() {
   return (total - available) * 1024;
 }
 
+// A release asks for a block per megabyte in use: on a quiet machine there is too little in use
+// for it to reach the group's limit, so the test holds the rest itself, outside the group.
+void HoldInUseAtLeast(MemoryBallast& ballast, long bytes) {
+  const long in_use = MachineInUseBytes();
+  if (in_use < bytes) ballast.Take(std::size_t((bytes - in_use) / kMiB) + 64);
+}
+
 // The launcher: into the group first (by the shell that execs the rest), then `rest`.
 std::vector<std::string> IntoGroup(const LimitedGroup& group, const std::string& then,
                                    std::vector<std::string> rest) {
@@ -311,6 +318,8 @@ TEST(CgroupFaults, AGroupMadeAgainWhileTheProgramWasAwayKeepsItsLimit) {
   if (!group.Ok()) GTEST_SKIP() << group.Why();
   LimitedGroup away(kFirst, "orvane-e2e-b");
   ASSERT_TRUE(away.Ok()) << away.Why();
+  MemoryBallast ballast;
+  HoldInUseAtLeast(ballast, 2 * kAgain);
   if (MachineInUseBytes() < 2 * kAgain) GTEST_SKIP() << "too little memory in use for a release to reach the limit";
 
   OrvaneApp app;
@@ -410,6 +419,8 @@ TEST(CgroupFaults, AMountLineLongerThanAnyCgroupMountsLeavesTheReleaseItsLimit) 
   if (!group.Ok()) GTEST_SKIP() << group.Why();
   const auto kills_before = group.OomKills();
   if (!kills_before) GTEST_SKIP() << "the kernel does not count OOM kills in memory.oom_control";
+  MemoryBallast ballast;
+  HoldInUseAtLeast(ballast, 2 * kLimit);
   if (MachineInUseBytes() < 2 * kLimit) GTEST_SKIP() << "too little memory in use for a release to reach the limit";
   TempDir dir;
   ASSERT_TRUE(dir.Ok());
