@@ -2,9 +2,12 @@
 // records the sampler reads, the memory figures, the release's blocks and the trim.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/windows/windows_services.h"
 #include "sampler/cpu_usage.h"
@@ -83,11 +86,25 @@ TEST(WindowsServices, TheClockAndTheIdleTimeRunForward) {
 }
 
 TEST(WindowsServices, TheSamplerMeasuresALoadFromTheRealRecords) {
+  // On an idle machine the idle counter may grow a little faster than the clock times the
+  // processors (the two are read one after the other, the idle time in whole ticks of each
+  // processor), which the measurement's own rule gives as -1 or less. So every processor is
+  // kept busy meanwhile: the load read is then well clear of that edge, and must show.
   WindowsServices system;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> spinners;
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+    spinners.emplace_back([&stop] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  }
   clsCpuUsage sampler(system);
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   const std::int32_t load = sampler.GetCPUUsage();
-  EXPECT_GE(load, 0);
+  stop = true;
+  for (std::thread& t : spinners) t.join();
+  EXPECT_GE(load, 1);
   EXPECT_LE(load, 100);
 }
 
