@@ -173,8 +173,16 @@ long MachineInUseBytes() {
 }
 
 // A release asks for a block per megabyte in use: on a quiet machine there is too little in use
-// for it to reach the group's limit, so the test holds the rest itself, outside the group.
+// for it to reach the group's limit, so the test holds it itself, outside the group. All of
+// it where the machine has the room: what others hold comes and goes (a release running in
+// another test holds gigabytes for a second), so only our own holding is sure to stay.
 void HoldInUseAtLeast(MemoryBallast& ballast, long bytes) {
+  constexpr long kSpare = 512 * kMiB;
+  const long available = long(AvailableMegabytes()) * kMiB;
+  if (available > bytes + kSpare) {
+    ballast.Take(std::size_t(bytes / kMiB));
+    return;
+  }
   const long in_use = MachineInUseBytes();
   if (in_use < bytes) ballast.Take(std::size_t((bytes - in_use) / kMiB) + 64);
 }
