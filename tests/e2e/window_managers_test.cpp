@@ -213,11 +213,13 @@ void PrintTo(const Nested& nested, std::ostream* out) { *out << nested.name; }
 
 class OnXWayland : public testing::TestWithParam<Nested> {};
 
-// Each compositor is started once for all its rows: mutter takes up to half a minute.
+// Each compositor is started once for all its rows: mutter takes up to half a minute,
+// kwin_wayland a second.
 // Disabled: with two processors kept busy (`taskset -c 0,1`, a cpu-bound process on each) a
-// five-step right drag of (23,17) moves the window by (161,119) or (207,153) instead of
-// (115,85) in about one run of four under mutter: our own move on XWayland takes in more
-// travel than the pointer made. Idle, it passes every time. Enable it once that is mended.
+// five-step right or middle drag of (23,17) under mutter moves the window by (138,102),
+// (161,119) or (207,153) instead of (115,85) in one run of four to three of five: our own move
+// on XWayland takes in more travel than the pointer made. Idle, and under kwin_wayland loaded
+// too, it passes every time. Enable it once that is mended.
 TEST_P(OnXWayland, DISABLED_DragsWithEachButtonMoveByThePointersTravelAndEndAtTheRelease) {
   const Nested& nested = GetParam();
   WaylandDesktop desktop(nested.compositor);
@@ -253,13 +255,14 @@ TEST_P(OnXWayland, DISABLED_DragsWithEachButtonMoveByThePointersTravelAndEndAtTh
     int button;
     int direction;
   } cases[] = {
-      // The program's own move: neither compositor would end a move of these buttons, and
+      // The program's own move, under both: mutter would not end a move of these buttons, and
       // XWayland does not see their release while the compositor holds the grab. A left drag
       // is the compositor's own move and has no row here: with two processors kept busy
       // mutter's does not follow the pointer within 3 s while the button is held (though it
       // ends exact at the release); under kwin_wayland, idle, the window follows the pointer
-      // at first, then goes back to where the drag began while the button is still held, and
-      // the release puts it at the exact travel (see the README).
+      // for a quarter of a second, then goes back to where the drag began while the button is
+      // still held (the program, seeing no grab, takes the move over and cancels
+      // kwin_wayland's), and the release puts it at the exact travel (see the README).
       {"right button, idle", 3, 1},
       {"middle button, idle", 2, -1},
   };
