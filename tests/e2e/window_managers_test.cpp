@@ -9,8 +9,9 @@
 // for the slow program's rows, runs once more with a cpu-bound process on every processor the
 // test may use. A manager that is
 // not installed, or cannot start here, is skipped with the reason. Under a Wayland compositor
-// that is also XWayland's window manager (mutter nested, as GNOME on Wayland) the program is
-// one of its X clients and the pointer is the compositor's: it is driven on the Xvfb under it.
+// that is also XWayland's window manager (mutter or kwin_wayland nested, as GNOME and Plasma
+// on Wayland) the program is one of its X clients and the pointer is the compositor's: it is
+// driven on the Xvfb under it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -201,16 +202,30 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBu
   EXPECT_TRUE(ExitedWith(app.WaitExit(10s), 0)) << "Alt+X did not end the program";
 }
 
-// The compositor is started once for all its rows: it takes up to half a minute.
+// A nested Wayland compositor that is also XWayland's window manager, with the program on its
+// XWayland, as GNOME and Plasma on Wayland run it.
+struct Nested {
+  Compositor compositor;
+  const char* name;
+};
+
+void PrintTo(const Nested& nested, std::ostream* out) { *out << nested.name; }
+
+class OnXWayland : public testing::TestWithParam<Nested> {};
+
+// Each compositor is started once for all its rows: mutter takes up to half a minute,
+// kwin_wayland a second.
 // Disabled: with two processors kept busy (`taskset -c 0,1`, a cpu-bound process on each) a
-// five-step right drag of (23,17) moves the window by (161,119) or (207,153) instead of
-// (115,85) in about one run of four: our own move on XWayland takes in more travel than the
-// pointer made. Idle, it passes every time. Enable it once that is mended.
-TEST(OnXWaylandUnderMutter, DISABLED_DragsWithEachButtonMoveByThePointersTravelAndEndAtTheRelease) {
-  WaylandDesktop desktop(Compositor::kMutter);
+// five-step right or middle drag of (23,17) under mutter moves the window by (138,102),
+// (161,119) or (207,153) instead of (115,85) in one run of four to three of five: our own move
+// on XWayland takes in more travel than the pointer made. Idle, and under kwin_wayland loaded
+// too, it passes every time. Enable it once that is mended.
+TEST_P(OnXWayland, DISABLED_DragsWithEachButtonMoveByThePointersTravelAndEndAtTheRelease) {
+  const Nested& nested = GetParam();
+  WaylandDesktop desktop(nested.compositor);
   bool refused = false;
   if (const auto started = desktop.Start(refused); !started) {
-    if (refused) GTEST_SKIP() << "mutter cannot run nested here: " << started.message();
+    if (refused) GTEST_SKIP() << nested.name << " cannot run nested here: " << started.message();
     FAIL() << started.message();
   }
   OrvaneApp app;
@@ -219,8 +234,8 @@ TEST(OnXWaylandUnderMutter, DISABLED_DragsWithEachButtonMoveByThePointersTravelA
                          .rest_pointer = false,
                          .more_environment = {"WAYLAND_DISPLAY=" + desktop.WaylandDisplay()}}));
   ASSERT_TRUE(PollUntil([&] { return desktop.Inner().IsManaged(app.Window()); }, 10s, 50ms))
-      << "mutter did not take the window on";
-  ASSERT_TRUE(desktop.FocusMutter());
+      << nested.name << " did not take the window on";
+  ASSERT_TRUE(desktop.FocusCompositor());
   const XSession& pointer = desktop.Outer();
   // In steps from where it is: a single jump can leave XWayland's idea of the pointer stale.
   const auto walk_to = [&](int x, int y) {
@@ -240,15 +255,19 @@ TEST(OnXWaylandUnderMutter, DISABLED_DragsWithEachButtonMoveByThePointersTravelA
     int button;
     int direction;
   } cases[] = {
-      // The program's own move: mutter would not end a move of these buttons, and XWayland
-      // does not see their release while mutter holds the grab. (A left drag is mutter's own
-      // move; with two processors kept busy it does not follow the pointer within 3 s while
-      // the button is held, though it ends exact at the release, so it has no row here.)
+      // The program's own move, under both: mutter would not end a move of these buttons, and
+      // XWayland does not see their release while the compositor holds the grab. A left drag
+      // is the compositor's own move and has no row here: with two processors kept busy
+      // mutter's does not follow the pointer within 3 s while the button is held (though it
+      // ends exact at the release); under kwin_wayland, idle, the window follows the pointer
+      // for a quarter of a second, then goes back to where the drag began while the button is
+      // still held (the program, seeing no grab, takes the move over and cancels
+      // kwin_wayland's), and the release puts it at the exact travel (see the README).
       {"right button, idle", 3, 1},
       {"middle button, idle", 2, -1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("mutter --wayland --nested, ") + c.name);
+    SCOPED_TRACE(std::string(nested.name) + ", " + c.name);
     const auto before = app.Position();
     ASSERT_TRUE(before);
     ASSERT_TRUE(walk_to(before->x + layout::kBareX, before->y + layout::kBareY));
@@ -273,6 +292,11 @@ TEST(OnXWaylandUnderMutter, DISABLED_DragsWithEachButtonMoveByThePointersTravelA
     const long woken = Wakeups(app.Pid());
     std::this_thread::sleep_for(500ms);
     EXPECT_LT(Wakeups(app.Pid()) - woken, 25) << "the program kept waking while the button was held";
+    // Whoever carries the move, the window stays where the pointer took it while it is held.
+    if (const auto held = app.Position(); held) {
+      EXPECT_EQ(held->x - before->x, kSteps * dx) << "the window left the pointer while the button was held";
+      EXPECT_EQ(held->y - before->y, kSteps * dy) << "the window left the pointer while the button was held";
+    }
     ASSERT_TRUE(pointer.ButtonUp(c.button));
     EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "after the release";
     const auto released = app.Position();
@@ -291,6 +315,18 @@ TEST(OnXWaylandUnderMutter, DISABLED_DragsWithEachButtonMoveByThePointersTravelA
         << "the window went on following the pointer after the release";
   }
 }
+
+std::string NestedName(const testing::TestParamInfo<Nested>& param) {
+  std::string name = param.param.name;
+  name = name.substr(0, name.find(' '));
+  std::erase(name, '_');  // gtest names are letters and digits
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, OnXWayland,
+                         testing::Values(Nested{Compositor::kMutter, "mutter --wayland --nested"},
+                                         Nested{Compositor::kKwin, "kwin_wayland --x11-display"}),
+                         NestedName);
 
 constexpr const ManagerSpec* kManagers[] = {&kNoManager, &kOpenbox, &kXfwm4, &kMutter, &kKwin, &kAwesome, &kStandIn};
 

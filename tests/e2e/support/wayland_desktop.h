@@ -1,7 +1,7 @@
 #pragma once
-// A Wayland desktop of the test's own: weston with its X11 backend, or mutter nested (GNOME on
-// Wayland), in a private Xvfb (which gives it a real seat: the Xvfb's pointer is the
-// compositor's pointer), and XWayland for X clients.
+// A Wayland desktop of the test's own: weston with its X11 backend, mutter nested (GNOME on
+// Wayland) or kwin_wayland nested (Plasma on Wayland), in a private Xvfb (which gives it a
+// real seat: the Xvfb's pointer is the compositor's pointer), and XWayland for X clients.
 //
 // XWayland takes the first free display number and weston launches it lazily, so the whole
 // set-up lives in a mount namespace with a private /tmp (the X sockets and lock files) and a
@@ -11,7 +11,8 @@
 //
 // Weston's X11 backend moves its pointer by the Xvfb pointer's travel, not to its position;
 // both stop at the screen's edges, so a trip to two opposite corners brings them together.
-// Nested mutter fills the Xvfb's screen with one window at its origin, so the two agree.
+// Nested mutter and nested kwin_wayland fill the Xvfb's screen with one window at its origin,
+// so the two agree.
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
@@ -44,14 +45,15 @@
 
 namespace e2e {
 
-enum class Compositor { kWeston, kMutter };
+enum class Compositor { kWeston, kMutter, kKwin };
 
 class WaylandDesktop {
  public:
   // Weston's output fills the private Xvfb's whole screen, so the screen's edges are its own.
   static constexpr int kWidth = 1024, kHeight = 768;
-  // Mutter's dummy output, the size of the Xvfb's screen under it.
-  static constexpr int kMutterWidth = 1280, kMutterHeight = 1024;
+  // The nested compositors' output (mutter's dummy one, kwin_wayland's window), the size of
+  // the Xvfb's screen under it.
+  static constexpr int kNestedWidth = 1280, kNestedHeight = 1024;
 
   explicit WaylandDesktop(Compositor compositor = Compositor::kWeston) : compositor_(compositor) {}
   WaylandDesktop(const WaylandDesktop&) = delete;
@@ -62,8 +64,7 @@ class WaylandDesktop {
   // it (the caller skips) rather than that it went wrong.
   testing::AssertionResult Start(bool& refused) {
     refused = true;
-    const char* compositor = compositor_ == Compositor::kMutter ? "mutter" : "weston";
-    for (const char* tool : {compositor, "Xwayland", "Xvfb", "xdotool", "xwd", "xprop", "xwininfo"}) {
+    for (const char* tool : {Program(), "Xwayland", "Xvfb", "xdotool", "xwd", "xprop", "xwininfo"}) {
       if (ChildProcess::FindOnPath(tool, PathOfOurs()).empty()) {
         return testing::AssertionFailure() << tool << " is not installed";
       }
@@ -80,8 +81,8 @@ class WaylandDesktop {
       return testing::AssertionFailure() << "dbus-run-session is not installed";
     }
     BringLoopbackUp();
-    if (compositor_ == Compositor::kMutter) {
-      outer_.emplace(std::to_string(kMutterWidth) + "x" + std::to_string(kMutterHeight) + "x24");
+    if (compositor_ != Compositor::kWeston) {
+      outer_.emplace(std::to_string(kNestedWidth) + "x" + std::to_string(kNestedHeight) + "x24");
     } else {
       outer_.emplace();
     }
@@ -92,6 +93,7 @@ class WaylandDesktop {
       return testing::AssertionFailure() << "cannot make " << kRuntimeDir << ": " << std::strerror(errno);
     }
     if (compositor_ == Compositor::kMutter) return StartMutter();
+    if (compositor_ == Compositor::kKwin) return StartKwin(refused);
     SpawnOptions options;
     options.quiet = true;
     options.environment = {"DISPLAY=" + outer_->Display(), "XDG_RUNTIME_DIR=" + std::string(kRuntimeDir),
@@ -161,7 +163,7 @@ class WaylandDesktop {
   }
 
   std::string Log() const {
-    if (compositor_ == Compositor::kMutter) return "(mutter's output is not kept)";
+    if (compositor_ != Compositor::kWeston) return std::string("(") + Program() + "'s output is not kept)";
     std::ifstream in(kLog);
     std::ostringstream text;
     text << in.rdbuf();
@@ -215,8 +217,8 @@ class WaylandDesktop {
     options.quiet = true;
     options.environment = {"DISPLAY=" + outer_->Display(), "XDG_RUNTIME_DIR=" + std::string(kRuntimeDir),
                            "PATH=" + PathOfOurs(), "HOME=/tmp",
-                           "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(kMutterWidth) + "x" +
-                               std::to_string(kMutterHeight)};
+                           "MUTTER_DEBUG_DUMMY_MODE_SPECS=" + std::to_string(kNestedWidth) + "x" +
+                               std::to_string(kNestedHeight)};
     compositor_process_ = ChildProcess::Spawn({"dbus-run-session", "--", "mutter", "--wayland", "--nested",
                                    "--wayland-display=" + std::string(kSocket)},
                                   options);
@@ -252,24 +254,90 @@ class WaylandDesktop {
     return testing::AssertionSuccess();
   }
 
+  // kwin_wayland carries a file capability (to raise its own limits), and the kernel refuses to
+  // exec such a file for root where that capability is not allowed (a container): a copy of
+  // the binary, which carries none, runs. It starts its XWayland at once, with no key, on the
+  // lowest free display, within a second here. Its screen locker, with no login manager to
+  // unlock it, would cover the screen and take all input: it is turned off.
+  testing::AssertionResult StartKwin(bool& refused) {
+    const std::string installed = ChildProcess::FindOnPath("kwin_wayland", PathOfOurs());
+    const std::string copy = "/tmp/kwin/kwin_wayland";
+    std::error_code ec;
+    std::filesystem::create_directories("/tmp/kwin", ec);
+    if (ec || !std::filesystem::copy_file(installed, copy, ec)) {
+      refused = true;
+      return testing::AssertionFailure() << "cannot copy " << installed << ": " << ec.message();
+    }
+    SpawnOptions options;
+    options.quiet = true;
+    options.environment = {"DISPLAY=" + outer_->Display(), "XDG_RUNTIME_DIR=" + std::string(kRuntimeDir),
+                           "PATH=" + PathOfOurs(), "HOME=/tmp"};
+    int error = 0;
+    compositor_process_ = ChildProcess::Spawn(
+        {copy, "--x11-display", outer_->Display(), "--xwayland", "--socket", kSocket, "--width",
+         std::to_string(kNestedWidth), "--height", std::to_string(kNestedHeight), "--no-lockscreen",
+         "--no-global-shortcuts", "--no-kactivities"},
+        options, &error);
+    if (!compositor_process_.Started()) {
+      refused = true;
+      return testing::AssertionFailure() << "cannot start kwin_wayland: " << std::strerror(error);
+    }
+    const std::string outer_socket = "X" + outer_->Display().substr(1);
+    const bool offered = PollUntil(
+        [&] {
+          if (!compositor_process_.Running()) return true;
+          xwayland_ = LowestDisplayBut(outer_socket);
+          return !xwayland_.empty();
+        },
+        60s, 100ms);
+    if (!offered || xwayland_.empty()) {
+      // It runs on the machine's OpenGL or none; one that ends at once cannot run here.
+      refused = !compositor_process_.Running();
+      return testing::AssertionFailure() << "kwin_wayland did not offer an X display: "
+                                         << DescribeStatus(compositor_process_.Status());
+    }
+    inner_x_.emplace(xwayland_);
+    if (!PollUntil([&] { return !compositor_process_.Running() || inner_x_->HasWindowManager(); }, 60s, 100ms) ||
+        !compositor_process_.Running()) {
+      return testing::AssertionFailure() << "kwin_wayland's window manager did not come up on " << xwayland_ << ": "
+                                         << DescribeStatus(compositor_process_.Status());
+    }
+    xwayland_keeper_.emplace(xwayland_);
+    if (!xwayland_keeper_->Connected()) {
+      return testing::AssertionFailure() << "XWayland on " << xwayland_ << " took no client";
+    }
+    if (!outer_x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the Xvfb's pointer does not move";
+    return testing::AssertionSuccess();
+  }
+
  public:
-  // Gives nested mutter's window on the Xvfb the input focus.
-  testing::AssertionResult FocusMutter() const {
-    std::string mutter_window;
+  // Gives the nested compositor's window on the Xvfb the input focus.
+  testing::AssertionResult FocusCompositor() const {
+    const std::string title = compositor_ == Compositor::kKwin ? "\"KDE Wayland Compositor" : "\"mutter\"";
+    std::string window;
     PollUntil(
         [&] {
-          mutter_window = ChildNamed(outer_x_->Run({"xwininfo", "-root", "-children"}, true).out, "\"mutter\"");
-          return !mutter_window.empty();
+          window = ChildNamed(outer_x_->Run({"xwininfo", "-root", "-children"}, true).out, title);
+          return !window.empty();
         },
         10s, 50ms);
-    if (mutter_window.empty()) return testing::AssertionFailure() << "mutter's window is not on the Xvfb";
-    if (!outer_x_->Run({"xdotool", "windowfocus", "--sync", mutter_window}).Ok()) {
-      return testing::AssertionFailure() << "mutter's window does not take the focus";
+    if (window.empty()) return testing::AssertionFailure() << Program() << "'s window is not on the Xvfb";
+    if (!outer_x_->Run({"xdotool", "windowfocus", "--sync", window}).Ok()) {
+      return testing::AssertionFailure() << Program() << "'s window does not take the focus";
     }
     return testing::AssertionSuccess();
   }
 
  private:
+
+  const char* Program() const {
+    switch (compositor_) {
+      case Compositor::kMutter: return "mutter";
+      case Compositor::kKwin: return "kwin_wayland";
+      case Compositor::kWeston: break;
+    }
+    return "weston";
+  }
 
   static std::string FileStartingWith(const std::string& dir, const std::string& prefix) {
     std::error_code ec;
@@ -281,7 +349,7 @@ class WaylandDesktop {
   }
 
   // The lowest X display of the private /tmp but the Xvfb's: mutter takes two numbers and
-  // serves X clients on the first.
+  // serves X clients on the first; kwin_wayland takes one.
   static std::string LowestDisplayBut(const std::string& taken) {
     int lowest = -1;
     std::error_code ec;
