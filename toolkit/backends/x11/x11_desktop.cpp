@@ -3,6 +3,7 @@
 // first screen is where desktops put their panel). _NET_WORKAREA is what a running manager
 // leaves free of panels and docks, one rectangle per virtual desktop.
 #include <algorithm>
+#include <string>
 
 #include "toolkit/backends/x11/x11_backend.h"
 #include "toolkit/backends/x11/x11_state.h"
@@ -82,12 +83,36 @@ void FindRandr(X11State& s) {
   s.randr_monitors = major > 1 || (major == 1 && minor >= 5);
 }
 
-bool ManagerRunning(X11State& s) {
+namespace {
+
+// The running manager's check window, or None.
+Window CheckWindow(X11State& s) {
   const Atom check_atom = s.atoms.net_supporting_wm_check;
   const auto check = ReadProperty32(s.display, s.root, check_atom, XA_WINDOW);
-  if (check.empty()) return false;
+  if (check.empty()) return None;
   const auto self = ReadProperty32(s.display, Window(check[0]), check_atom, XA_WINDOW);
-  return !self.empty() && self[0] == check[0];
+  return !self.empty() && self[0] == check[0] ? Window(check[0]) : None;
+}
+
+}  // namespace
+
+bool ManagerRunning(X11State& s) { return CheckWindow(s) != None; }
+
+std::string ManagerName(X11State& s) {
+  const Window check = CheckWindow(s);
+  if (check == None) return {};
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(s.display, check, s.atoms.net_wm_name, 0, 64, False, s.atoms.utf8_string, &actual, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr && actual == s.atoms.utf8_string && format == 8) {
+    name.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data != nullptr) XFree(data);
+  return name;
 }
 
 DesktopLayout ReadDesktop(X11State& s) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "toolkit/backends/x11/x11_backend.h"
 #include "toolkit/backends/x11/x11_state.h"
@@ -51,13 +52,29 @@ bool ManagerMoves(X11State& s) {
 // inherits that variable too, so the request also needs someone on the root to hear it: a
 // manager redirects the root's children, and without one the move of our own still works.
 bool OnXWayland(X11State& s) {
-  int opcode = 0, event = 0, error = 0;
+  if (!s.xwayland_extension) {
+    int opcode = 0, event = 0, error = 0;
+    s.xwayland_extension = XQueryExtension(s.display, "XWAYLAND", &opcode, &event, &error) != 0;
+  }
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return XQueryExtension(s.display, "XWAYLAND", &opcode, &event, &error) || (wayland != nullptr && *wayland != '\0');
+  return *s.xwayland_extension || (wayland != nullptr && *wayland != '\0');
 }
 
+// Whether a compositor's X window manager places its X windows where a client asks, as a
+// window manager of a plain X server does. Of those that advertise the manager's move, mutter
+// and kwin_wayland do (and, as told below, need it); the wlroots one of sway puts a floating
+// window back in the middle of the screen at every request to place it, and weston's ignores
+// the request. A compositor not known to place as asked keeps every move itself.
+bool PlacesAsAsked(X11State& s) {
+  const std::string name = ManagerName(s);
+  return name == "Mutter" || name == "GNOME Shell" || name == "KWin";
+}
+
+// On XWayland under a compositor that keeps the move itself: one whose manager does not place
+// as asked, whether it advertises the move (sway) or not (weston). A manager redirects the
+// root's children; without one the move of our own still works.
 bool CompositorMoves(X11State& s) {
-  if (!OnXWayland(s)) return false;
+  if (!OnXWayland(s) || PlacesAsAsked(s)) return false;
   XWindowAttributes root{};
   return XGetWindowAttributes(s.display, s.root, &root) &&
          (root.all_event_masks & SubstructureRedirectMask) != 0;
@@ -97,6 +114,9 @@ void X11Backend::MoveWindow(WindowId id, Point to) {
   X11State& s = *s_;
   X11Window* w = s.Find(id);
   if (w == nullptr || s.closed) return;
+  // Such a compositor would not put the window there (sway would put it back in the middle of
+  // the screen): it stays where it is. Our own move does not run under one.
+  if (!s.move.active && CompositorMoves(s)) return;
   w->asked = to;
   w->asked_ms = MonotonicMs();
   // With StaticGravity in the size hints (x11_properties.cpp) a manager places the window
@@ -144,14 +164,16 @@ MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std
   // here can end it either, and the window follows the pointer until the next left click.
   // Such a manager honours our own placing of its X windows, and while the button is held the
   // compositor keeps sending the pointer to XWayland: there the backend carries the move and
-  // sees the release itself. A compositor that does not advertise the move (weston) ignores
-  // our placing, and ends its move at any button's release: it keeps the move.
-  const bool manager = ManagerMoves(s);
+  // sees the release itself. A compositor whose manager does not place as asked (weston,
+  // sway) ends its move at any button's release: it keeps the move, and the window is left
+  // where it put it.
+  const bool compositor = CompositorMoves(s);
+  const bool manager = !compositor && ManagerMoves(s);
   const bool own_on_xwayland = manager && x_button != Button1 && OnXWayland(s);
-  if (!own_on_xwayland && (manager || CompositorMoves(s))) {
+  if (compositor || (manager && !own_on_xwayland)) {
     // Caught up first: the manager's move starts from where the window is when it hears of
-    // it, and from where the pointer is now.
-    if (now != start.press) {
+    // it, and from where the pointer is now. A compositor would not place it there.
+    if (now != start.press && !compositor) {
       MoveWindow(id, {start.window.x + now.x - start.press.x, start.window.y + now.y - start.press.y});
     }
     // From here the manager places the window: the server says where it is.
@@ -164,7 +186,7 @@ MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std
     m.active = true;
     m.xid = xid;
     m.button = x_button;
-    m.compositor = !manager;
+    m.compositor = compositor;
     m.take_over_ms = MonotonicMs() + kTakeOverMs;
     WatchRawReleases(s, true);
     // The release goes to the manager, never to us: without this the toolkit would hold the

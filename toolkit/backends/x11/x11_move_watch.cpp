@@ -32,9 +32,10 @@ bool QueryPointer(X11State& s, Point& at, unsigned& mask) {
   return XQueryPointer(s.display, s.root, &root, &child, &at.x, &at.y, &wx, &wy, &mask) != 0;
 }
 
-// A Wayland compositor's grab is its own: the X server sees no release while it holds it, raw
-// or not, and only looking can tell.
-bool RawReleasesTell(const X11State& s) { return s.xi_opcode >= 0 && !s.manager_move.compositor; }
+// A Wayland compositor's grab is its own, and the X server sees no release while it holds it;
+// but XWayland lets go of every button it believes held as soon as the pointer comes back to
+// one of its windows, raw releases included, so they tell there too (weston, sway).
+bool RawReleasesTell(const X11State& s) { return s.xi_opcode >= 0; }
 
 }  // namespace
 

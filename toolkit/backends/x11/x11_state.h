@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "toolkit/backend.h"
@@ -102,6 +103,7 @@ struct X11State {
   X11Move move;
   X11ManagerMove manager_move;
   int xi_opcode = -1;  // XInput 2.1 or later: button releases seen during another's grab
+  std::optional<bool> xwayland_extension;  // asked once: a server does not change its extensions
   X11PointerPresence pointer;  // whether WindowAt may trust the server's pointer position
   bool closed = false;  // the connection is gone: no further Xlib call may be made
   unsigned long flushed_before = 0;  // requests numbered below this have been handed over
@@ -145,10 +147,12 @@ int UntrapErrors(Display* d);
 
 // x11_desktop.cpp: whether the server has RandR (and names monitors); the screen, its
 // monitors and the work area; whether a window manager runs (one that has gone can leave its
-// properties on the root window, so its check window must still name itself).
+// properties on the root window, so its check window must still name itself), and the name
+// it gives itself there (empty without one).
 void FindRandr(X11State& s);
 DesktopLayout ReadDesktop(X11State& s);
 bool ManagerRunning(X11State& s);
+std::string ManagerName(X11State& s);
 
 // x11_layout_change.cpp: hears of changes to the screen's layout (RandR, the root's size) and,
 // where no window manager places windows, brings a window that no monitor shows any more
