@@ -1,9 +1,9 @@
 // Carrying a move of a window with the pointer; the toolkit holds the move itself
 // (window_move.h). A window manager that offers _NET_WM_MOVERESIZE does it best (it knows its
-// snapping, edges and other screens), so it is asked first, and under a Wayland compositor
-// for every left drag; without one the backend grabs the pointer and reports its motion, and the toolkit
-// places the window by the travel. Both run while the program's loop goes on: timers tick
-// and paints happen during a drag.
+// snapping, edges and other screens), so it is asked first, and a Wayland compositor carries
+// every move but those it would not end; without one the backend grabs the pointer and
+// reports its motion, and the toolkit places the window by the travel. Both run while the
+// program's loop goes on: timers tick and paints happen during a drag.
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -44,13 +44,9 @@ bool ManagerMoves(X11State& s) {
   return std::find(supported.begin(), supported.end(), a.net_wm_moveresize) != supported.end();
 }
 
-// A Wayland compositor places the X windows itself and ignores a client's XMoveWindow, so a
-// move of our own would leave the window where it is: there the manager's move is the only
-// one honoured, whether its X window manager advertises it or not. The XWAYLAND extension
-// names such a server; older ones (Xwayland 22) carry no such mark, and the session's
-// WAYLAND_DISPLAY tells instead. A nested plain server started from a Wayland session
-// inherits that variable too, so the request also needs someone on the root to hear it: a
-// manager redirects the root's children, and without one the move of our own still works.
+// A Wayland compositor is also the window manager of its XWayland, and carries a move itself
+// without an X grab. The XWAYLAND extension names such a server; older ones (Xwayland 22)
+// carry no such mark, and the session's WAYLAND_DISPLAY tells instead.
 bool OnXWayland(X11State& s) {
   if (!s.xwayland_extension) {
     int opcode = 0, event = 0, error = 0;
@@ -60,24 +56,33 @@ bool OnXWayland(X11State& s) {
   return *s.xwayland_extension || (wayland != nullptr && *wayland != '\0');
 }
 
-// Whether a compositor's X window manager places its X windows where a client asks, as a
-// window manager of a plain X server does. Of those that advertise the manager's move, mutter
-// and kwin_wayland do (and, as told below, need it); the wlroots one of sway puts a floating
-// window back in the middle of the screen at every request to place it, and weston's ignores
-// the request. A compositor not known to place as asked keeps every move itself.
-bool PlacesAsAsked(X11State& s) {
-  const std::string name = ManagerName(s);
-  return name == "Mutter" || name == "GNOME Shell" || name == "KWin";
-}
-
-// On XWayland under a compositor that keeps the move itself: one whose manager does not place
-// as asked, whether it advertises the move (sway) or not (weston). A manager redirects the
-// root's children; without one the move of our own still works.
+// On XWayland with the compositor's window manager on it: there the compositor carries every
+// move, whether its manager advertises _NET_WM_MOVERESIZE (mutter, kwin_wayland, sway) or not
+// (weston). A nested plain server started from a Wayland session inherits WAYLAND_DISPLAY
+// too, so someone must be on the root to hear the request: a manager redirects the root's
+// children, and without one the move of our own works.
 bool CompositorMoves(X11State& s) {
-  if (!OnXWayland(s) || PlacesAsAsked(s)) return false;
+  if (!OnXWayland(s)) return false;
   XWindowAttributes root{};
   return XGetWindowAttributes(s.display, s.root, &root) &&
          (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+// mutter (GNOME on Wayland) goes on moving the window after the release of any button but
+// the left, until the next left click; XWayland is not told of the release while it moves the
+// window, so nothing here could end it. kwin_wayland, sway and weston end a move of every
+// button at its release.
+bool MovesPastTheRelease(X11State& s) {
+  const std::string name = ManagerName(s);
+  return name == "Mutter" || name == "GNOME Shell";
+}
+
+// Whether the compositor's manager puts its X windows where a client asks, as a manager of a
+// plain X server does: mutter and kwin_wayland do; sway puts a floating window back in the
+// middle of the screen at every such request, and weston ignores it.
+bool PlacesAsAsked(X11State& s) {
+  const std::string name = ManagerName(s);
+  return name == "Mutter" || name == "GNOME Shell" || name == "KWin";
 }
 
 // Where the release of `button` that is queued (in Xlib's queue or on the socket) happened,
@@ -116,7 +121,7 @@ void X11Backend::MoveWindow(WindowId id, Point to) {
   if (w == nullptr || s.closed) return;
   // Such a compositor would not put the window there (sway would put it back in the middle of
   // the screen): it stays where it is. Our own move does not run under one.
-  if (!s.move.active && CompositorMoves(s)) return;
+  if (!s.move.active && CompositorMoves(s) && !PlacesAsAsked(s)) return;
   w->asked = to;
   w->asked_ms = MonotonicMs();
   // With StaticGravity in the size hints (x11_properties.cpp) a manager places the window
@@ -158,22 +163,18 @@ MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std
   if (s.manager_move.active) EndManagerMove(s, true);
   const Window xid = w->xid;
 
-  // A compositor that is also a full X window manager (mutter, kwin_wayland) takes a move
-  // begun with another button than the left and does not end it at that button's release;
-  // XWayland is not told of the release while the compositor holds the pointer, so nothing
-  // here can end it either, and the window follows the pointer until the next left click.
-  // Such a manager honours our own placing of its X windows, and while the button is held the
-  // compositor keeps sending the pointer to XWayland: there the backend carries the move and
-  // sees the release itself. A compositor whose manager does not place as asked (weston,
-  // sway) ends its move at any button's release: it keeps the move, and the window is left
-  // where it put it.
+  // Under a Wayland compositor the compositor carries the move, and ends it at the release,
+  // but mutter does not end one of another button than the left (MovesPastTheRelease). It
+  // places its X windows as asked, and while the button is held it keeps sending the pointer
+  // to XWayland: there the backend carries a move of those buttons itself and sees the release.
   const bool compositor = CompositorMoves(s);
+  const bool own_on_xwayland = compositor && x_button != Button1 && MovesPastTheRelease(s);
   const bool manager = !compositor && ManagerMoves(s);
-  const bool own_on_xwayland = manager && x_button != Button1 && OnXWayland(s);
-  if (compositor || (manager && !own_on_xwayland)) {
+  if (!own_on_xwayland && (compositor || manager)) {
     // Caught up first: the manager's move starts from where the window is when it hears of
-    // it, and from where the pointer is now. A compositor would not place it there.
-    if (now != start.press && !compositor) {
+    // it, and from where the pointer is now; a compositor that would not place the window
+    // there is not asked to.
+    if (now != start.press && (!compositor || PlacesAsAsked(s))) {
       MoveWindow(id, {start.window.x + now.x - start.press.x, start.window.y + now.y - start.press.y});
     }
     // From here the manager places the window: the server says where it is.
