@@ -25,10 +25,10 @@ if [[ $purpose == package || $purpose == test ]]; then
 fi
 if [[ $purpose == test ]]; then
   packages+=(xvfb xdotool x11-apps x11-utils x11-xserver-utils openbox weston xwayland)
-  # The window managers people run, for the drag tests under each (about 88 MB to fetch;
-  # kwin-wayland is 0.5 MB of it, beside kwin-x11's libraries); dbus-run-session gives those
-  # that want one a session bus of their own.
-  packages+=(xfwm4 xfce4-panel mutter kwin-x11 kwin-wayland awesome dbus-bin)
+  # The window managers and compositors people run, for the drag tests under each (about 90 MB
+  # to fetch; kwin-wayland is 0.5 MB of it, beside kwin-x11's libraries, and sway with wlroots
+  # 2 MB); dbus-run-session gives those that want one a session bus of their own.
+  packages+=(xfwm4 xfce4-panel mutter kwin-x11 kwin-wayland sway awesome dbus-bin)
   packages+=(libfreetype-dev fonts-arphic-uming)
   packages+=(lintian desktop-file-utils man-db appstream)
   # The accessibility bus and registry the AT-SPI tests read the window through, and the

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -207,14 +208,20 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBu
 struct Nested {
   Compositor compositor;
   const char* name;
+  // Whether its window manager puts an X window where the client asks: sway puts a floating
+  // window back in the middle of the screen instead, so a drag the program gets to only after
+  // it is over cannot move the window there.
+  bool places_as_asked;
+  bool loaded;
 };
 
-void PrintTo(const Nested& nested, std::ostream* out) { *out << nested.name; }
+void PrintTo(const Nested& nested, std::ostream* out) { *out << nested.name << (nested.loaded ? ", loaded" : ""); }
 
 class OnXWayland : public testing::TestWithParam<Nested> {};
 
 // Each compositor is started once for all its rows: mutter takes up to half a minute,
-// kwin_wayland a second.
+// kwin_wayland and sway a second. The pointer is the compositor's: it is driven on the Xvfb
+// under it, by relative steps (a single jump can leave XWayland's idea of the pointer stale).
 // Disabled: with two processors kept busy (`taskset -c 0,1`, a cpu-bound process on each) a
 // five-step right or middle drag of (23,17) under mutter moves the window by (138,102),
 // (161,119) or (207,153) instead of (115,85) in one run of four to three of five: our own move
@@ -228,6 +235,8 @@ TEST_P(OnXWayland, DISABLED_DragsWithEachButtonMoveByThePointersTravelAndEndAtTh
     if (refused) GTEST_SKIP() << nested.name << " cannot run nested here: " << started.message();
     FAIL() << started.message();
   }
+  std::optional<CpuLoad> load;
+  if (nested.loaded) load.emplace();
   OrvaneApp app;
   ASSERT_TRUE(app.Start({.display = desktop.XWayland(),
                          .path_prefix = {},
@@ -237,7 +246,6 @@ TEST_P(OnXWayland, DISABLED_DragsWithEachButtonMoveByThePointersTravelAndEndAtTh
       << nested.name << " did not take the window on";
   ASSERT_TRUE(desktop.FocusCompositor());
   const XSession& pointer = desktop.Outer();
-  // In steps from where it is: a single jump can leave XWayland's idea of the pointer stale.
   const auto walk_to = [&](int x, int y) {
     const auto from = pointer.PointerAt();
     if (!from) return false;
@@ -250,59 +258,98 @@ TEST_P(OnXWayland, DISABLED_DragsWithEachButtonMoveByThePointersTravelAndEndAtTh
     }
     return true;
   };
+  const CpuGroup slow(10);
   const struct {
     const char* name;
     int button;
+    When when;
     int direction;
   } cases[] = {
-      // The program's own move, under both: mutter would not end a move of these buttons, and
-      // XWayland does not see their release while the compositor holds the grab. A left drag
-      // is the compositor's own move and has no row here: with two processors kept busy
-      // mutter's does not follow the pointer within 3 s while the button is held (though it
-      // ends exact at the release); under kwin_wayland, idle, the window follows the pointer
-      // for a quarter of a second, then goes back to where the drag began while the button is
-      // still held (the program, seeing no grab, takes the move over and cancels
-      // kwin_wayland's), and the release puts it at the exact travel (see the README).
-      {"right button, idle", 3, 1},
-      {"middle button, idle", 2, -1},
+      // Under mutter a right or middle drag is the program's own move (mutter would not end
+      // it, and XWayland does not see its release while mutter holds the grab); every other
+      // drag is the compositor's.
+      {"right button, idle", 3, When::kIdle, 1},
+      {"middle button, idle", 2, When::kIdle, -1},
+      {"left button, idle", 1, When::kIdle, 1},
+      {"left button, during a release", 1, When::kDuringARelease, -1},
+      {"right button, during a release", 3, When::kDuringARelease, 1},
+      {"middle button, during a release", 2, When::kDuringARelease, -1},
+      {"left button, three queued in a slow release", 1, When::kQueuedInASlowRelease, 1},
+      {"right button, three queued in a slow release", 3, When::kQueuedInASlowRelease, -1},
+      {"middle button, three queued in a slow release", 2, When::kQueuedInASlowRelease, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(nested.name) + ", " + c.name);
+    SCOPED_TRACE(std::string(nested.name) + (nested.loaded ? ", loaded, " : ", ") + c.name);
+    // Under the load the queued drags would wait for minutes behind a throttled release.
+    if (c.when == When::kQueuedInASlowRelease && nested.loaded) continue;
+    if (c.when == When::kQueuedInASlowRelease && !slow.Why().empty()) {
+      GTEST_SKIP() << "no slow program here: " << slow.Why();
+    }
     const auto before = app.Position();
     ASSERT_TRUE(before);
+    if (c.when == When::kQueuedInASlowRelease) {
+      ASSERT_TRUE(slow.Join(app.Pid()));
+    }
     ASSERT_TRUE(walk_to(before->x + layout::kBareX, before->y + layout::kBareY));
     std::optional<std::pair<int, int>> seen;
     ASSERT_TRUE(PollUntil(
         [&] {
+          // sway's X11 backend puts its pointer a pixel up and to the left of the Xvfb's.
           seen = desktop.Inner().PointerAt();
-          return seen == std::pair{before->x + layout::kBareX, before->y + layout::kBareY};
+          return seen && std::abs(seen->first - (before->x + layout::kBareX)) <= 1 &&
+                 std::abs(seen->second - (before->y + layout::kBareY)) <= 1;
         },
         3s, 20ms))
         << "XWayland did not hear of the pointer over the window at " << before->x << "," << before->y
         << ": it has it at " << testing::PrintToString(seen);
+    if (c.when != When::kIdle) {
+      ASSERT_TRUE(app.Keys("alt+c"));
+      ASSERT_TRUE(app.WaitForImage(ReleaseRunning, 10s)) << "the release did not start";
+    }
     constexpr int kSteps = 5;
+    const int drags = c.when == When::kQueuedInASlowRelease ? 3 : 1;
     const int dx = 23 * c.direction, dy = 17 * c.direction;
+    // A drag the program gets to only once it is over is placed by its travel, which such a
+    // compositor would not do: there the window stays.
+    const bool placed_afterwards = c.when != When::kIdle;
+    const int moves = placed_afterwards && !nested.places_as_asked ? 0 : drags;
+    const Geometry target{before->x + moves * kSteps * dx, before->y + moves * kSteps * dy, 0, 0};
     const auto at_target = [&] {
       const auto g = app.Position();
-      return g && g->x == before->x + kSteps * dx && g->y == before->y + kSteps * dy;
+      return g && g->x == target.x && g->y == target.y;
     };
-    ASSERT_TRUE(pointer.ButtonDown(c.button));
-    for (int s = 0; s < kSteps; ++s) pointer.MovePointerRelative(dx, dy);
-    EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "while held";
-    const long woken = Wakeups(app.Pid());
-    std::this_thread::sleep_for(500ms);
-    EXPECT_LT(Wakeups(app.Pid()) - woken, 25) << "the program kept waking while the button was held";
-    // Whoever carries the move, the window stays where the pointer took it while it is held.
-    if (const auto held = app.Position(); held) {
-      EXPECT_EQ(held->x - before->x, kSteps * dx) << "the window left the pointer while the button was held";
-      EXPECT_EQ(held->y - before->y, kSteps * dy) << "the window left the pointer while the button was held";
+    for (int drag = 0; drag < drags; ++drag) {
+      // A busy program has not moved the window yet: each drag starts on its bare surface
+      // where it still is.
+      if (drag > 0) {
+        ASSERT_TRUE(pointer.MovePointerRelative(-kSteps * dx, -kSteps * dy));
+      }
+      ASSERT_TRUE(pointer.ButtonDown(c.button));
+      for (int s = 0; s < kSteps; ++s) pointer.MovePointerRelative(dx, dy);
+      if (c.when == When::kIdle) {
+        EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "while held";
+        const long woken = Wakeups(app.Pid());
+        std::this_thread::sleep_for(500ms);
+        EXPECT_LT(Wakeups(app.Pid()) - woken, 25) << "the program kept waking while the button was held";
+        // Whoever carries the move, the window stays where the pointer took it while it is held.
+        if (const auto held = app.Position(); held) {
+          EXPECT_EQ(held->x, target.x) << "the window left the pointer while the button was held";
+          EXPECT_EQ(held->y, target.y) << "the window left the pointer while the button was held";
+        }
+      }
+      ASSERT_TRUE(pointer.ButtonUp(c.button));
     }
-    ASSERT_TRUE(pointer.ButtonUp(c.button));
+    if (c.when != When::kIdle) {
+      EXPECT_TRUE(app.WaitForImage(ReleaseReported, 120s)) << "the release did not end with its report";
+    }
+    if (c.when == When::kQueuedInASlowRelease) {
+      ASSERT_TRUE(slow.Leave(app.Pid()));
+    }
     EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "after the release";
     const auto released = app.Position();
     ASSERT_TRUE(released);
-    EXPECT_EQ(released->x - before->x, kSteps * dx);
-    EXPECT_EQ(released->y - before->y, kSteps * dy);
+    EXPECT_EQ(released->x - before->x, moves * kSteps * dx);
+    EXPECT_EQ(released->y - before->y, moves * kSteps * dy);
     // The move is over: the pointer goes on without the window.
     ASSERT_TRUE(pointer.MovePointerRelative(-90 * c.direction, 70));
     ASSERT_TRUE(pointer.MovePointerRelative(40, -50 * c.direction));
@@ -314,6 +361,9 @@ TEST_P(OnXWayland, DISABLED_DragsWithEachButtonMoveByThePointersTravelAndEndAtTh
         500ms, 20ms))
         << "the window went on following the pointer after the release";
   }
+  // Nothing of a move holds the keyboard any more: Alt+X ends the program.
+  ASSERT_TRUE(app.Keys("alt+x"));
+  EXPECT_TRUE(ExitedWith(app.WaitExit(10s), 0)) << "Alt+X did not end the program";
 }
 
 std::string NestedName(const testing::TestParamInfo<Nested>& param) {
@@ -323,10 +373,14 @@ std::string NestedName(const testing::TestParamInfo<Nested>& param) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, OnXWayland,
-                         testing::Values(Nested{Compositor::kMutter, "mutter --wayland --nested"},
-                                         Nested{Compositor::kKwin, "kwin_wayland --x11-display"}),
-                         NestedName);
+std::vector<Nested> NestedRuns(bool loaded) {
+  return {{Compositor::kMutter, "mutter --wayland --nested", true, loaded},
+          {Compositor::kKwin, "kwin_wayland --x11-display", true, loaded},
+          {Compositor::kSway, "sway (WLR_BACKENDS=x11)", false, loaded}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, OnXWayland, testing::ValuesIn(NestedRuns(false)), NestedName);
+INSTANTIATE_TEST_SUITE_P(CompositorsUnderLoad, OnXWayland, testing::ValuesIn(NestedRuns(true)), NestedName);
 
 constexpr const ManagerSpec* kManagers[] = {&kNoManager, &kOpenbox, &kXfwm4, &kMutter, &kKwin, &kAwesome, &kStandIn};
 

@@ -1,6 +1,6 @@
 #pragma once
 // A Wayland desktop of the test's own: weston with its X11 backend, mutter nested (GNOME on
-// Wayland) or kwin_wayland nested (Plasma on Wayland), in a private Xvfb (which gives it a
+// Wayland), kwin_wayland nested (Plasma on Wayland) or sway with its X11 backend, in a private Xvfb (which gives it a
 // real seat: the Xvfb's pointer is the compositor's pointer), and XWayland for X clients.
 //
 // XWayland takes the first free display number and weston launches it lazily, so the whole
@@ -12,7 +12,7 @@
 // Weston's X11 backend moves its pointer by the Xvfb pointer's travel, not to its position;
 // both stop at the screen's edges, so a trip to two opposite corners brings them together.
 // Nested mutter and nested kwin_wayland fill the Xvfb's screen with one window at its origin,
-// so the two agree.
+// so the two agree; so does sway's one output, the size of weston's.
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
@@ -45,7 +45,7 @@
 
 namespace e2e {
 
-enum class Compositor { kWeston, kMutter, kKwin };
+enum class Compositor { kWeston, kMutter, kKwin, kSway };
 
 class WaylandDesktop {
  public:
@@ -81,7 +81,7 @@ class WaylandDesktop {
       return testing::AssertionFailure() << "dbus-run-session is not installed";
     }
     BringLoopbackUp();
-    if (compositor_ != Compositor::kWeston) {
+    if (compositor_ == Compositor::kMutter || compositor_ == Compositor::kKwin) {
       outer_.emplace(std::to_string(kNestedWidth) + "x" + std::to_string(kNestedHeight) + "x24");
     } else {
       outer_.emplace();
@@ -94,6 +94,7 @@ class WaylandDesktop {
     }
     if (compositor_ == Compositor::kMutter) return StartMutter();
     if (compositor_ == Compositor::kKwin) return StartKwin(refused);
+    if (compositor_ == Compositor::kSway) return StartSway(refused);
     SpawnOptions options;
     options.quiet = true;
     options.environment = {"DISPLAY=" + outer_->Display(), "XDG_RUNTIME_DIR=" + std::string(kRuntimeDir),
@@ -147,7 +148,7 @@ class WaylandDesktop {
   }
 
   const std::string& XWayland() const { return xwayland_; }
-  std::string WaylandDisplay() const { return kSocket; }
+  std::string WaylandDisplay() const { return wayland_display_; }
   const XSession& Outer() const { return *outer_x_; }
   const XSession& Inner() const { return *inner_x_; }
 
@@ -310,10 +311,84 @@ class WaylandDesktop {
     return testing::AssertionSuccess();
   }
 
+  // sway refuses to run as root, so it runs as nobody, its runtime directory and the Xvfb
+  // opened to that user; its XWayland, started at once ("xwayland force"), lets in only its own
+  // user until told to take root's clients (the test's and the program) too. It names its
+  // Wayland socket itself.
+  testing::AssertionResult StartSway(bool& refused) {
+    constexpr uid_t kNobody = 65534;
+    constexpr const char* kConfig = "/tmp/sway.config";
+    if (ChildProcess::FindOnPath("setpriv", PathOfOurs()).empty() ||
+        ChildProcess::FindOnPath("xhost", PathOfOurs()).empty()) {
+      refused = true;
+      return testing::AssertionFailure() << "setpriv or xhost is not installed";
+    }
+    const std::vector<std::string> as_nobody{"setpriv", "--reuid=" + std::to_string(kNobody),
+                                             "--regid=" + std::to_string(kNobody), "--clear-groups", "--"};
+    if (::chown(kRuntimeDir, kNobody, kNobody) != 0) {
+      return testing::AssertionFailure() << "cannot give " << kRuntimeDir << " to nobody: " << std::strerror(errno);
+    }
+    std::ofstream(kConfig) << "xwayland force\n";
+    if (!outer_x_->Run({"xhost", "+si:localuser:nobody"}, true).Ok()) {
+      return testing::AssertionFailure() << "the Xvfb does not let nobody in";
+    }
+    SpawnOptions options;
+    options.quiet = true;
+    options.environment = {"DISPLAY=" + outer_->Display(), "XDG_RUNTIME_DIR=" + std::string(kRuntimeDir),
+                           "PATH=" + PathOfOurs(), "HOME=/tmp", "WLR_BACKENDS=x11", "WLR_RENDERER=pixman"};
+    std::vector<std::string> argv = as_nobody;
+    argv.insert(argv.end(), {"sway", "-c", kConfig});
+    int error = 0;
+    compositor_process_ = ChildProcess::Spawn(argv, options, &error);
+    if (!compositor_process_.Started()) {
+      refused = true;
+      return testing::AssertionFailure() << "cannot start sway: " << std::strerror(error);
+    }
+    const std::string outer_socket = "X" + outer_->Display().substr(1);
+    SpawnOptions as_client = options;
+    bool open = false;
+    PollUntil(
+        [&] {
+          if (!compositor_process_.Running()) return true;
+          xwayland_ = LowestDisplayBut(outer_socket);
+          if (xwayland_.empty()) return false;
+          as_client.environment[0] = "DISPLAY=" + xwayland_;
+          std::vector<std::string> allow = as_nobody;
+          allow.insert(allow.end(), {"xhost", "+si:localuser:root"});
+          ChildProcess xhost = ChildProcess::Spawn(allow, as_client);
+          open = ExitedWith(xhost.WaitExit(5s), 0);
+          return open;
+        },
+        30s, 100ms);
+    if (!open) {
+      refused = !compositor_process_.Running();
+      return testing::AssertionFailure() << "sway did not offer an X display: "
+                                         << DescribeStatus(compositor_process_.Status());
+    }
+    wayland_display_ = FileStartingWith(kRuntimeDir, "wayland-");
+    wayland_display_ = wayland_display_.substr(wayland_display_.rfind('/') + 1);
+    if (const auto lock = wayland_display_.find(".lock"); lock != std::string::npos) wayland_display_.erase(lock);
+    inner_x_.emplace(xwayland_);
+    if (!PollUntil([&] { return !compositor_process_.Running() || inner_x_->HasWindowManager(); }, 30s, 100ms) ||
+        !compositor_process_.Running()) {
+      return testing::AssertionFailure() << "sway's window manager did not come up on " << xwayland_ << ": "
+                                         << DescribeStatus(compositor_process_.Status());
+    }
+    xwayland_keeper_.emplace(xwayland_);
+    if (!xwayland_keeper_->Connected()) {
+      return testing::AssertionFailure() << "XWayland on " << xwayland_ << " took no client";
+    }
+    if (!outer_x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the Xvfb's pointer does not move";
+    return testing::AssertionSuccess();
+  }
+
  public:
   // Gives the nested compositor's window on the Xvfb the input focus.
   testing::AssertionResult FocusCompositor() const {
-    const std::string title = compositor_ == Compositor::kKwin ? "\"KDE Wayland Compositor" : "\"mutter\"";
+    // sway's output window has no name, and is the root's only child.
+    const std::string title = compositor_ == Compositor::kKwin   ? "\"KDE Wayland Compositor"
+                              : compositor_ == Compositor::kSway ? "(has no name): ()"
+                                                                 : "\"mutter\"";
     std::string window;
     PollUntil(
         [&] {
@@ -334,6 +409,7 @@ class WaylandDesktop {
     switch (compositor_) {
       case Compositor::kMutter: return "mutter";
       case Compositor::kKwin: return "kwin_wayland";
+      case Compositor::kSway: return "sway";
       case Compositor::kWeston: break;
     }
     return "weston";
@@ -507,6 +583,7 @@ class WaylandDesktop {
   std::optional<XSession> outer_x_;
   ChildProcess compositor_process_;
   std::string xwayland_;
+  std::string wayland_display_ = kSocket;
   std::optional<DisplayKeeper> xwayland_keeper_;
   std::optional<XSession> inner_x_;
 };
