@@ -167,6 +167,12 @@ MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std
   // but mutter does not end one of another button than the left (MovesPastTheRelease). It
   // places its X windows as asked, and while the button is held it keeps sending the pointer
   // to XWayland: there the backend carries a move of those buttons itself and sees the release.
+  // The window goes there only at the release: XWayland measures the pointer against where the
+  // X server has the window, which is our latest place for it at once, while mutter measures
+  // against where it shows the window, which it moves there a frame or more later. A window
+  // that followed the pointer would make every reading meanwhile too far by the last step, and
+  // follow that (one to four steps too far on a busy machine), with no fresher reading to come
+  // when the pointer stops; a window that stays makes every reading true.
   const bool compositor = CompositorMoves(s);
   const bool own_on_xwayland = compositor && x_button != Button1 && MovesPastTheRelease(s);
   const bool manager = !compositor && ManagerMoves(s);
@@ -202,18 +208,18 @@ MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std
     return MoveCarried::kByEvents;
   }
 
-  if (!StartOwnMove(s, xid, x_button)) return MoveCarried::kEnded;
+  if (!StartOwnMove(s, xid, x_button, !own_on_xwayland)) return MoveCarried::kEnded;
   // The press may have waited while the pointer travelled: the window catches up at once.
-  if (now != start.press) PushMoveEvent(s, BackendEvent::Kind::MoveFollow, xid, now);
+  if (now != start.press && s.move.follows) PushMoveEvent(s, BackendEvent::Kind::MoveFollow, xid, now);
   return MoveCarried::kByEvents;
 }
 
-bool StartOwnMove(X11State& s, Window xid, unsigned button) {
+bool StartOwnMove(X11State& s, Window xid, unsigned button, bool follows) {
   if (XGrabPointer(s.display, xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
                    None, None, CurrentTime) != GrabSuccess) {
     return false;
   }
-  s.move = {true, xid, button};
+  s.move = {true, xid, button, follows};
   // Let go between the last look and the grab: its release went by, and nothing would end
   // the move.
   Point at;
@@ -236,6 +242,7 @@ bool FilterMoveEvent(X11State& s, XEvent& ev) {
     }
   }
   if (!s.move.active) return false;
+  if (ev.type == MotionNotify && !s.move.follows) return true;
   if (ev.type == MotionNotify) {
     // Only where the pointer is now matters: skip the motions queued right behind this one.
     XMotionEvent latest = ev.xmotion;

@@ -57,6 +57,7 @@ struct X11Move {
   bool active = false;
   Window xid = 0;
   unsigned button = 0;  // X button number
+  bool follows = true;  // whether the window goes with the pointer while the button is held
 };
 
 // A move the window manager was asked to make, watched until the button that began it is
@@ -172,7 +173,7 @@ bool TranslateEvent(X11State& s, XEvent& ev, BackendEvent& out);
 // have it there yet.
 bool FilterMoveEvent(X11State& s, XEvent& ev);
 void EndMove(X11State& s);
-bool StartOwnMove(X11State& s, Window xid, unsigned button);
+bool StartOwnMove(X11State& s, Window xid, unsigned button, bool follows = true);
 std::optional<Point> AskedPosition(X11State& s, X11Window& w);
 
 // x11_move_watch.cpp: while the manager is asked to move a window for us, takes the move
