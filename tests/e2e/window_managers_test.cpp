@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -213,7 +212,8 @@ struct Nested {
   // window back in the middle of the screen instead, so a drag the program gets to only after
   // it is over cannot move the window there.
   bool places_as_asked;
-  // Whether a right or middle drag is the program's own move there (mutter's would not end).
+  // Whether a right or middle drag is the program's own move there (mutter's would not end),
+  // which puts the window at the travel on the release and leaves it still while held.
   bool own_moves_but_left;
   bool loaded;
 };
@@ -264,32 +264,22 @@ TEST_P(OnXWayland, DragsWithEachButtonMoveByThePointersTravelAndEndAtTheRelease)
     int direction;
   } cases[] = {
       // Under mutter a right or middle drag is the program's own move (mutter would not end
-      // it, and XWayland does not see its release while mutter holds the grab); every other
-      // drag is the compositor's.
+      // it, and XWayland does not see its release while mutter holds the grab), which puts
+      // the window at the travel on the release; every other drag is the compositor's.
       {"right button, idle", 3, When::kIdle, 1},
       {"middle button, idle", 2, When::kIdle, -1},
       {"left button, idle", 1, When::kIdle, 1},
       {"left button, during a release", 1, When::kDuringARelease, -1},
       {"right button, during a release", 3, When::kDuringARelease, 1},
       {"middle button, during a release", 2, When::kDuringARelease, -1},
+      // Drags the program gets to only once they are over are placed by their travel, whatever
+      // the button: one button stands for all three (each slow row takes half a minute).
       {"left button, three queued in a slow release", 1, When::kQueuedInASlowRelease, 1},
-      {"right button, three queued in a slow release", 3, When::kQueuedInASlowRelease, -1},
-      {"middle button, three queued in a slow release", 2, When::kQueuedInASlowRelease, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(nested.name) + (nested.loaded ? ", loaded, " : ", ") + c.name);
     // Under the load the queued drags would wait for minutes behind a throttled release.
     if (c.when == When::kQueuedInASlowRelease && nested.loaded) continue;
-    // Under mutter on a busy machine the program's own move reads the pointer too far: XWayland
-    // measures it against where the window already is for the X server, while mutter has not
-    // yet moved the window there, and the release brings no fresher reading. The window can
-    // end one to four steps beyond the travel; no client can tell which reading is true (see
-    // the README), so these rows stand only idle.
-    if (nested.loaded && nested.own_moves_but_left && c.when == When::kIdle && c.button != 1) {
-      std::cout << "[ NOT RUN  ] " << nested.name << ", loaded, " << c.name
-                << ": the program's own move on a busy XWayland under mutter reads the pointer late\n";
-      continue;
-    }
     if (c.when == When::kQueuedInASlowRelease && !slow.Why().empty()) {
       GTEST_SKIP() << "no slow program here: " << slow.Why();
     }
@@ -326,6 +316,9 @@ TEST_P(OnXWayland, DragsWithEachButtonMoveByThePointersTravelAndEndAtTheRelease)
       const auto g = app.Position();
       return g && g->x == target.x && g->y == target.y;
     };
+    // Where the window is while the button is held.
+    const bool follows = !(nested.own_moves_but_left && c.button != 1);
+    const Geometry held_at = follows ? target : Geometry{before->x, before->y, 0, 0};
     for (int drag = 0; drag < drags; ++drag) {
       // A busy program has not moved the window yet: each drag starts on its bare surface
       // where it still is.
@@ -335,14 +328,20 @@ TEST_P(OnXWayland, DragsWithEachButtonMoveByThePointersTravelAndEndAtTheRelease)
       ASSERT_TRUE(pointer.ButtonDown(c.button));
       for (int s = 0; s < kSteps; ++s) pointer.MovePointerRelative(dx, dy);
       if (c.when == When::kIdle) {
-        EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "while held";
+        EXPECT_TRUE(PollUntil(
+            [&] {
+              const auto g = app.Position();
+              return g && g->x == held_at.x && g->y == held_at.y;
+            },
+            3s, 20ms))
+            << "while held";
         const long woken = Wakeups(app.Pid());
         std::this_thread::sleep_for(500ms);
         EXPECT_LT(Wakeups(app.Pid()) - woken, 25) << "the program kept waking while the button was held";
-        // Whoever carries the move, the window stays where the pointer took it while it is held.
+        // Whoever carries the move, the window stays where it was put while the button is held.
         if (const auto held = app.Position(); held) {
-          EXPECT_EQ(held->x, target.x) << "the window left the pointer while the button was held";
-          EXPECT_EQ(held->y, target.y) << "the window left the pointer while the button was held";
+          EXPECT_EQ(held->x, held_at.x) << "the window moved on while the button was held";
+          EXPECT_EQ(held->y, held_at.y) << "the window moved on while the button was held";
         }
       }
       ASSERT_TRUE(pointer.ButtonUp(c.button));
