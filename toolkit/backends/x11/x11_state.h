@@ -189,8 +189,9 @@ bool RawReleaseOf(X11State& s, XEvent& ev, unsigned button);
 void WatchManagerMove(X11State& s);
 void EndManagerMove(X11State& s, bool placed);
 int WatchTimeoutMs(const X11State& s);
-// True when `ev` is the manager's jump of the pointer back onto the point handed to it: the
-// pointer is put back where it was and the event swallowed.
+// Watches for the manager's jump of the pointer back onto the point handed to it and puts the
+// pointer back where it was; true when `ev` was that jump's motion, which nothing else is to
+// follow.
 bool UndoHandedJump(X11State& s, const XEvent& ev);
 void SendMoveResize(X11State& s, Window xid, Point root, long direction, unsigned button);
 void PushMoveEvent(X11State& s, BackendEvent::Kind kind, Window xid, Point root, bool placed = false);
