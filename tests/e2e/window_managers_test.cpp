@@ -79,7 +79,9 @@ int FrameTop(const XSession& x, WindowId w) {
   return top - left;
 }
 
-enum class When { kIdle, kDuringARelease, kQueuedInASlowRelease };
+// kManagerLate: the program is idle, but the manager gets no processor from the press until
+// a moment after the pointer has made its travel, so it takes the request up late.
+enum class When { kIdle, kManagerLate, kDuringARelease, kQueuedInASlowRelease };
 
 TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBusyOrSlow) {
   const ManagerSpec& spec = *GetParam().spec;
@@ -123,15 +125,18 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBu
     When when;
     int direction;  // up-left or back down-right, so that no drag meets the screen's edge
   } cases[] = {
-      {"left button, idle", 1, When::kIdle, -1},
-      {"right button, idle", 3, When::kIdle, 1},
-      {"middle button, idle", 2, When::kIdle, -1},
-      {"left button, during a release", 1, When::kDuringARelease, 1},
-      {"right button, during a release", 3, When::kDuringARelease, -1},
-      {"middle button, during a release", 2, When::kDuringARelease, 1},
-      {"left button, three queued in a slow release", 1, When::kQueuedInASlowRelease, -1},
-      {"right button, three queued in a slow release", 3, When::kQueuedInASlowRelease, 1},
-      {"middle button, three queued in a slow release", 2, When::kQueuedInASlowRelease, -1},
+      // First: kwin_x11 puts the pointer back on the point the request named, which it does
+      // only while its own idea of the pointer is another, as it is before any drag.
+      {"left button, the manager late", 1, When::kManagerLate, -1},
+      {"left button, idle", 1, When::kIdle, 1},
+      {"right button, idle", 3, When::kIdle, -1},
+      {"middle button, idle", 2, When::kIdle, 1},
+      {"left button, during a release", 1, When::kDuringARelease, -1},
+      {"right button, during a release", 3, When::kDuringARelease, 1},
+      {"middle button, during a release", 2, When::kDuringARelease, -1},
+      {"left button, three queued in a slow release", 1, When::kQueuedInASlowRelease, 1},
+      {"right button, three queued in a slow release", 3, When::kQueuedInASlowRelease, -1},
+      {"middle button, three queued in a slow release", 2, When::kQueuedInASlowRelease, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(spec.name) + (GetParam().loaded ? ", loaded, " : ", ") + c.name);
@@ -146,7 +151,8 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBu
     if (c.when == When::kQueuedInASlowRelease) {
       ASSERT_TRUE(slow.Join(app.Pid()));
     }
-    if (c.when != When::kIdle) {
+    const bool idle = c.when == When::kIdle || c.when == When::kManagerLate;
+    if (!idle) {
       // By its access key: under awesome a click on the button starts nothing (not a fault of
       // the drags; see the README).
       ASSERT_TRUE(app.Keys("alt+c"));
@@ -165,10 +171,33 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBu
       // A busy program has not moved the window yet: each drag starts on its bare surface
       // where it still is.
       ASSERT_TRUE(app.MoveTo(layout::kBareX, layout::kBareY));
-      ASSERT_TRUE(app.Press(c.button));
-      for (int s = 0; s < kSteps; ++s) app.X().MovePointerBy(dx, dy);
-      if (c.when == When::kIdle) {
-        EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "while held";
+      if (c.when == When::kManagerLate) {
+        // A manager that holds a click until it has seen it (openbox, xfwm4, awesome) holds
+        // the pointer too, so the steps are made from the press point, without waiting for
+        // each to arrive.
+        manager.Pause(true);
+        const auto press = app.X().PointerAt();
+        ASSERT_TRUE(press);
+        ASSERT_TRUE(app.Press(c.button));
+        for (int s = 1; s <= kSteps; ++s) {
+          const ToolResult moved = app.X().Run(
+              {"xdotool", "mousemove", std::to_string(press->first + s * dx), std::to_string(press->second + s * dy)});
+          EXPECT_TRUE(moved.Ok()) << moved.out;
+        }
+        std::this_thread::sleep_for(100ms);
+        manager.Pause(false);
+      } else {
+        ASSERT_TRUE(app.Press(c.button));
+        for (int s = 0; s < kSteps; ++s) app.X().MovePointerBy(dx, dy);
+      }
+      if (idle) {
+        // Not yet under mutter when it is late: its move then leaves the window short while the
+        // pointer is held still, until the pointer moves or the button is up (the release below
+        // is exact). Left to be mended.
+        const bool late_mutter = c.when == When::kManagerLate && &spec == &kMutter;
+        if (!late_mutter) {
+          EXPECT_TRUE(PollUntil(at_target, 3s, 20ms)) << "while held";
+        }
         // Held still, the program has nothing to do: it sleeps, whoever carries the move.
         const long woken = Wakeups(app.Pid());
         std::this_thread::sleep_for(500ms);
@@ -176,7 +205,7 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBu
       }
       ASSERT_TRUE(app.Release(c.button));
     }
-    if (c.when != When::kIdle) {
+    if (!idle) {
       EXPECT_TRUE(app.WaitForImage(ReleaseReported, 120s)) << "the release did not end with its report";
     }
     if (c.when == When::kQueuedInASlowRelease) {

@@ -117,12 +117,27 @@ class WindowManager {
                                        << DescribeStatus(processes_.front().process.Status());
   }
 
+  // Holds the manager still (SIGSTOP) or lets it go on, as a loaded machine does when it
+  // leaves it no processor for a while: a request it gets meanwhile waits. The panel is left
+  // alone; the stand-in has no process.
+  void Pause(bool paused) {
+    if (processes_.empty() || !processes_.front().process.Running()) return;
+    Started& manager = processes_.front();
+    const int signal = paused ? SIGSTOP : SIGCONT;
+    if (manager.session) {
+      for (pid_t child : ChildrenOf(manager.process.Pid())) ::kill(child, signal);
+    } else {
+      manager.process.Signal(signal);
+    }
+  }
+
   // Asks the programs to leave and waits until the display is free of the manager. Under
   // dbus-run-session the program (and the bus) are the session's children: those get the
   // request, and the session ends with its program.
   void Stop() {
     bool any = false;
     stand_in_.Stop();
+    Pause(false);  // a stopped program would not hear the request to leave
     for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
       ChildProcess& p = it->process;
       if (!p.Running()) continue;

@@ -195,6 +195,8 @@ MoveCarried X11Backend::BeginMove(WindowId id, const MoveStart& start, const std
     m.button = x_button;
     m.compositor = compositor;
     m.take_over_ms = MonotonicMs() + kTakeOverMs;
+    m.watch_handed = true;
+    m.handed = m.seen = now;
     WatchRawReleases(s, true);
     // The release goes to the manager, never to us: without this the toolkit would hold the
     // hover it had when the move began.
@@ -232,6 +234,7 @@ bool StartOwnMove(X11State& s, Window xid, unsigned button, bool follows) {
 }
 
 bool FilterMoveEvent(X11State& s, XEvent& ev) {
+  if (UndoHandedJump(s, ev)) return true;
   X11ManagerMove& m = s.manager_move;
   if (m.active) {
     // The manager's grab takes the pointer from our window: it has taken the move.
@@ -268,6 +271,7 @@ bool FilterMoveEvent(X11State& s, XEvent& ev) {
 
 void EndMove(X11State& s) {
   if (!s.move.active) return;
+  s.manager_move.watch_handed = false;
   s.move.active = false;
   if (s.closed) return;
   XUngrabPointer(s.display, CurrentTime);

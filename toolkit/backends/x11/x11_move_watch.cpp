@@ -11,9 +11,14 @@
 // A manager that has not grabbed the pointer a moment after it was asked (a loaded machine, a
 // manager that advertises the move and never makes it) loses the move to the backend, which
 // grabs the pointer itself: a late manager's grab then fails, and the drag is not lost.
+//
+// kwin_x11 puts the pointer on the point the request names when it takes the request up; late,
+// that undoes the travel made since. The watch sees the pointer come back onto that point and
+// sends it where it was.
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "toolkit/backends/x11/x11_state.h"
 
@@ -23,6 +28,7 @@ namespace toolkit {
 namespace {
 
 constexpr int kLookEveryMs = 10;
+constexpr int kShakePx = 2;
 constexpr long kMoveResizeCancel = 11;  // _NET_WM_MOVERESIZE direction: end the move
 constexpr long kSourceApplication = 1;  // the request comes from a normal application
 
@@ -99,6 +105,7 @@ void EndManagerMove(X11State& s, bool placed) {
   X11ManagerMove& m = s.manager_move;
   if (!m.active) return;
   m.active = false;
+  m.watch_handed = false;
   WatchRawReleases(s, false);
   if (s.closed) return;
   Point at;
@@ -137,6 +144,18 @@ void WatchManagerMove(X11State& s) {
       return;
     }
     m.taken = true;
+    // A manager that took the move after the pointer was put back reckons it from the handed
+    // point and places the window only at the pointer's next motion: this is one, there and
+    // back, so that a window held still is in its place too.
+    if (m.jump_undone) {
+      Point at;
+      unsigned mask = 0;
+      if (QueryPointer(s, at, mask)) {
+        XWarpPointer(s.display, None, s.root, 0, 0, 0, 0, at.x + 1, at.y);
+        XWarpPointer(s.display, None, s.root, 0, 0, 0, 0, at.x, at.y);
+        XFlush(s.display);
+      }
+    }
   }
   if (RawReleasesTell(s) || now < m.next_look_ms) return;
   m.next_look_ms = now + kLookEveryMs;
@@ -145,6 +164,32 @@ void WatchManagerMove(X11State& s) {
   if (!QueryPointer(s, at, mask)) return;
   if ((mask & (Button1Mask << (m.button - 1))) != 0) return;
   EndManagerMove(s, m.taken || m.compositor);
+}
+
+bool UndoHandedJump(X11State& s, const XEvent& ev) {
+  X11ManagerMove& m = s.manager_move;
+  if (!m.watch_handed || s.closed) return false;
+  Point at;
+  if (ev.type == MotionNotify && ev.xmotion.window == m.xid) {
+    at = {ev.xmotion.x_root, ev.xmotion.y_root};
+  } else if ((ev.type == EnterNotify || ev.type == LeaveNotify) && ev.xcrossing.window == m.xid) {
+    at = {ev.xcrossing.x_root, ev.xcrossing.y_root};
+  } else {
+    return false;
+  }
+  // A hand that shakes on the spot comes back to it too: only a jump of more than that is
+  // the manager's.
+  const bool jumped = std::max(std::abs(m.seen.x - m.handed.x), std::abs(m.seen.y - m.handed.y)) > kShakePx;
+  if (at != m.handed || !jumped) {
+    m.seen = at;
+    return false;
+  }
+  // The manager puts the pointer back once per request.
+  m.watch_handed = false;
+  m.jump_undone = true;
+  XWarpPointer(s.display, None, s.root, 0, 0, 0, 0, m.seen.x, m.seen.y);
+  XFlush(s.display);
+  return ev.type == MotionNotify;
 }
 
 int WatchTimeoutMs(const X11State& s) {

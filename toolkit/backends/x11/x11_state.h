@@ -71,6 +71,13 @@ struct X11ManagerMove {
   bool compositor = false;  // a Wayland compositor's: its grab is none the X server knows of
   std::int64_t take_over_ms = 0;  // when a manager that has not taken it yet loses it to us
   std::int64_t next_look_ms = 0;  // the next look at the button, where no event says it is up
+  // kwin_x11 puts the pointer back on the point the request named when it takes the request
+  // up, and a loaded manager does so late: the travel between is lost to the drag. So until
+  // the move ends the pointer's last place is kept, and a jump back onto `handed` is undone.
+  bool watch_handed = false;
+  Point handed;
+  Point seen;
+  bool jump_undone = false;  // and the manager's move may have begun from the handed point
 };
 
 struct X11Atoms {
@@ -187,6 +194,10 @@ bool RawReleaseOf(X11State& s, XEvent& ev, unsigned button);
 void WatchManagerMove(X11State& s);
 void EndManagerMove(X11State& s, bool placed);
 int WatchTimeoutMs(const X11State& s);
+// Watches for the manager's jump of the pointer back onto the point handed to it and puts the
+// pointer back where it was; true when `ev` was that jump's motion, which nothing else is to
+// follow.
+bool UndoHandedJump(X11State& s, const XEvent& ev);
 void SendMoveResize(X11State& s, Window xid, Point root, long direction, unsigned button);
 void PushMoveEvent(X11State& s, BackendEvent::Kind kind, Window xid, Point root, bool placed = false);
 std::int64_t MonotonicMs();
