@@ -210,6 +210,23 @@ class WaylandDesktop {
   static constexpr const char* kSocket = "wayland-orvane-test";
   static constexpr const char* kLog = "/tmp/weston.log";
 
+  // The nested compositor's X window manager up on its XWayland, a client kept there (which
+  // holds XWayland and the pointer it knows for the whole test), and the pointer at the origin.
+  testing::AssertionResult AwaitWindowManager() {
+    inner_x_.emplace(xwayland_);
+    if (!PollUntil([&] { return !compositor_process_.Running() || inner_x_->HasWindowManager(); }, 60s, 100ms) ||
+        !compositor_process_.Running()) {
+      return testing::AssertionFailure() << Program() << "'s window manager did not come up on " << xwayland_
+                                         << ": " << DescribeStatus(compositor_process_.Status());
+    }
+    xwayland_keeper_.emplace(xwayland_);
+    if (!xwayland_keeper_->Connected()) {
+      return testing::AssertionFailure() << "XWayland on " << xwayland_ << " took no client";
+    }
+    if (!outer_x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the Xvfb's pointer does not move";
+    return testing::AssertionSuccess();
+  }
+
   // Mutter starts its XWayland at once, on a display number of its choosing, readable only
   // with the key it leaves in the runtime directory; every X client of the test, its own
   // tools among them, takes that key from the test process's XAUTHORITY.
@@ -241,18 +258,7 @@ class WaylandDesktop {
     const char* old = std::getenv("XAUTHORITY");
     saved_xauthority_ = old != nullptr ? old : "";
     ::setenv("XAUTHORITY", key.c_str(), 1);
-    inner_x_.emplace(xwayland_);
-    if (!PollUntil([&] { return !compositor_process_.Running() || inner_x_->HasWindowManager(); }, 60s, 100ms) ||
-        !compositor_process_.Running()) {
-      return testing::AssertionFailure() << "mutter's window manager did not come up on " << xwayland_ << ": "
-                                         << DescribeStatus(compositor_process_.Status());
-    }
-    xwayland_keeper_.emplace(xwayland_);
-    if (!xwayland_keeper_->Connected()) {
-      return testing::AssertionFailure() << "XWayland on " << xwayland_ << " took no client";
-    }
-    if (!outer_x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the Xvfb's pointer does not move";
-    return testing::AssertionSuccess();
+    return AwaitWindowManager();
   }
 
   // kwin_wayland carries a file capability (to raise its own limits), and the kernel refuses to
@@ -297,18 +303,7 @@ class WaylandDesktop {
       return testing::AssertionFailure() << "kwin_wayland did not offer an X display: "
                                          << DescribeStatus(compositor_process_.Status());
     }
-    inner_x_.emplace(xwayland_);
-    if (!PollUntil([&] { return !compositor_process_.Running() || inner_x_->HasWindowManager(); }, 60s, 100ms) ||
-        !compositor_process_.Running()) {
-      return testing::AssertionFailure() << "kwin_wayland's window manager did not come up on " << xwayland_ << ": "
-                                         << DescribeStatus(compositor_process_.Status());
-    }
-    xwayland_keeper_.emplace(xwayland_);
-    if (!xwayland_keeper_->Connected()) {
-      return testing::AssertionFailure() << "XWayland on " << xwayland_ << " took no client";
-    }
-    if (!outer_x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the Xvfb's pointer does not move";
-    return testing::AssertionSuccess();
+    return AwaitWindowManager();
   }
 
   // sway refuses to run as root, so it runs as nobody, its runtime directory and the Xvfb
@@ -368,18 +363,7 @@ class WaylandDesktop {
     wayland_display_ = FileStartingWith(kRuntimeDir, "wayland-");
     wayland_display_ = wayland_display_.substr(wayland_display_.rfind('/') + 1);
     if (const auto lock = wayland_display_.find(".lock"); lock != std::string::npos) wayland_display_.erase(lock);
-    inner_x_.emplace(xwayland_);
-    if (!PollUntil([&] { return !compositor_process_.Running() || inner_x_->HasWindowManager(); }, 30s, 100ms) ||
-        !compositor_process_.Running()) {
-      return testing::AssertionFailure() << "sway's window manager did not come up on " << xwayland_ << ": "
-                                         << DescribeStatus(compositor_process_.Status());
-    }
-    xwayland_keeper_.emplace(xwayland_);
-    if (!xwayland_keeper_->Connected()) {
-      return testing::AssertionFailure() << "XWayland on " << xwayland_ << " took no client";
-    }
-    if (!outer_x_->MovePointer(0, 0)) return testing::AssertionFailure() << "the Xvfb's pointer does not move";
-    return testing::AssertionSuccess();
+    return AwaitWindowManager();
   }
 
  public:
