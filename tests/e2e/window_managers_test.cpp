@@ -57,6 +57,17 @@ long Wakeups(pid_t pid) {
   return n;
 }
 
+// Whether the program's window stands at (x, y) now.
+bool WindowAt(const OrvaneApp& app, int x, int y) {
+  const auto g = app.Position();
+  return g && g->x == x && g->y == y;
+}
+
+// Whether the window stays at `at` for half a second.
+bool StaysAt(const OrvaneApp& app, Geometry at) {
+  return !PollUntil([&] { return !WindowAt(app, at.x, at.y); }, 500ms, 20ms);
+}
+
 // The first work area the manager publishes, if it publishes one.
 std::optional<Geometry> WorkArea(const XSession& x) {
   const ToolResult r = x.Run({"xprop", "-root", "_NET_WORKAREA"}, true);
@@ -163,10 +174,7 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBu
     const int drags = c.when == When::kQueuedInASlowRelease ? 3 : 1;
     const int dx = 23 * c.direction, dy = 17 * c.direction;
     const Geometry target{before->x + drags * kSteps * dx, before->y + drags * kSteps * dy, 0, 0};
-    const auto at_target = [&] {
-      const auto g = app.Position();
-      return g && g->x == target.x && g->y == target.y;
-    };
+    const auto at_target = [&] { return WindowAt(app, target.x, target.y); };
     for (int drag = 0; drag < drags; ++drag) {
       // A busy program has not moved the window yet: each drag starts on its bare surface
       // where it still is.
@@ -219,12 +227,7 @@ TEST_P(UnderAWindowManager, DragsMoveByThePointersTravelAndEndAtTheReleaseIdleBu
     // The move is over: the pointer goes on without the window.
     ASSERT_TRUE(app.X().MovePointerBy(-90 * c.direction, 70));
     ASSERT_TRUE(app.X().MovePointerBy(40, -50 * c.direction));
-    EXPECT_FALSE(PollUntil(
-        [&] {
-          const auto g = app.Position();
-          return !g || g->x != released->x || g->y != released->y;
-        },
-        500ms, 20ms))
+    EXPECT_TRUE(StaysAt(app, *released))
         << "the window went on following the pointer after the release";
   }
   // Nothing of a move holds the keyboard or the pointer any more: Alt+X ends the program.
@@ -341,10 +344,7 @@ TEST_P(OnXWayland, DragsWithEachButtonMoveByThePointersTravelAndEndAtTheRelease)
     const bool placed_afterwards = c.when != When::kIdle;
     const int moves = placed_afterwards && !nested.places_as_asked ? 0 : drags;
     const Geometry target{before->x + moves * kSteps * dx, before->y + moves * kSteps * dy, 0, 0};
-    const auto at_target = [&] {
-      const auto g = app.Position();
-      return g && g->x == target.x && g->y == target.y;
-    };
+    const auto at_target = [&] { return WindowAt(app, target.x, target.y); };
     // Where the window is while the button is held.
     const bool follows = !(nested.own_moves_but_left && c.button != 1);
     const Geometry held_at = follows ? target : Geometry{before->x, before->y, 0, 0};
@@ -357,13 +357,7 @@ TEST_P(OnXWayland, DragsWithEachButtonMoveByThePointersTravelAndEndAtTheRelease)
       ASSERT_TRUE(pointer.ButtonDown(c.button));
       for (int s = 0; s < kSteps; ++s) pointer.MovePointerRelative(dx, dy);
       if (c.when == When::kIdle) {
-        EXPECT_TRUE(PollUntil(
-            [&] {
-              const auto g = app.Position();
-              return g && g->x == held_at.x && g->y == held_at.y;
-            },
-            3s, 20ms))
-            << "while held";
+        EXPECT_TRUE(PollUntil([&] { return WindowAt(app, held_at.x, held_at.y); }, 3s, 20ms)) << "while held";
         const long woken = Wakeups(app.Pid());
         std::this_thread::sleep_for(500ms);
         EXPECT_LT(Wakeups(app.Pid()) - woken, 25) << "the program kept waking while the button was held";
@@ -389,12 +383,7 @@ TEST_P(OnXWayland, DragsWithEachButtonMoveByThePointersTravelAndEndAtTheRelease)
     // The move is over: the pointer goes on without the window.
     ASSERT_TRUE(pointer.MovePointerRelative(-90 * c.direction, 70));
     ASSERT_TRUE(pointer.MovePointerRelative(40, -50 * c.direction));
-    EXPECT_FALSE(PollUntil(
-        [&] {
-          const auto g = app.Position();
-          return !g || g->x != released->x || g->y != released->y;
-        },
-        500ms, 20ms))
+    EXPECT_TRUE(StaysAt(app, *released))
         << "the window went on following the pointer after the release";
   }
   // Nothing of a move holds the keyboard any more: Alt+X ends the program.
